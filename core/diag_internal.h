@@ -1,0 +1,23 @@
+// Steps shared by the diagnostic entries, the status return and PERROR.
+#pragma once
+
+namespace kestle {
+
+// At the first call of the process: reopen standard error in append mode on
+// the file named by FORT0, when it is set.
+void redirect_stderr();
+
+// Appends the text to FOR_DIAGNOSTIC_LOG_FILE (when set) and writes it on
+// standard error (unless FOR_DISABLE_DIAGNOSTIC_DISPLAY).
+void write_diagnostic(const char *text);
+
+// True when one of the dump variables asks for abort() at the end.
+bool dump_core_requested();
+
+// Ends the process for a severe message or TRACEBACKQQ: exit handler, the
+// exception-information block freed, then abort() or exit with the status.
+[[noreturn]] void end_program(int status, bool debugger);
+
+inline constexpr size_t message_buffer_size = 16384;
+
+}  // namespace kestle

@@ -1,0 +1,60 @@
+// The exit handler: run by every way out of the program, immediately before
+// the process exits, and by for_rtl_finish_ without ending it.  No atexit
+// registration is made; it runs only where the library calls it.
+
+#include <cstdlib>
+
+#include "kestle/core.h"
+#include "kestle/types/fpe.h"
+#include "kestle/types/messages.h"
+
+int32_t for__l_exit_termination = 0;
+
+namespace {
+
+struct trap_report {
+    uint32_t report_bit;
+    const int32_t *counter;
+    int32_t message;
+};
+
+// The order of the reports at exit.
+const trap_report trap_reports[] = {
+    {kestle::fpe::report_underflow, &for__l_undcnt, kestle::msg::trap_count_underflow},
+    {kestle::fpe::report_overflow, &for__l_ovfcnt, kestle::msg::trap_count_overflow},
+    {kestle::fpe::report_div0, &for__l_div0cnt, kestle::msg::trap_count_div0},
+    {kestle::fpe::report_invalid, &for__l_invcnt, kestle::msg::trap_count_invalid},
+    {kestle::fpe::report_inexact, &for__l_inecnt, kestle::msg::trap_count_inexact},
+};
+
+void report_trap_counts() {
+    const auto mask = static_cast<uint32_t>(for__l_fpe_mask);
+    for (const trap_report &r : trap_reports)
+        if ((mask & r.report_bit) != 0 && *r.counter != 0) for__issue_diagnostic(r.message, 1, *r.counter);
+}
+
+}  // namespace
+
+int32_t for__exit_handler(int32_t have_status, int32_t status) {
+    const int32_t result = have_status != 0 ? status : 0;
+    report_trap_counts();
+    for__l_exit_termination = 1;
+    if (for__l_excpt_info != nullptr) {
+        for__free_vm(for__l_excpt_info);
+        for__l_excpt_info = nullptr;
+    }
+    // Closing the units runs only once a unit has been used; the unit layer
+    // sets for__l_exit_hand_decl when it first acquires or opens one.
+    if (for__l_exit_hand_decl == 0) return result;
+    for__l_exit_hand_decl = 0;
+    for__reentrancy_cleanup();
+    for__l_exit_termination = 0;
+    return result;
+}
+
+void for__fpe_exit_handler(void) { report_trap_counts(); }
+
+void for_exit(const int32_t *status) {
+    for__exit_handler(0, 0);
+    exit(*status);
+}

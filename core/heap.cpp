@@ -1,0 +1,123 @@
+// The run-time's heap wrappers.  Around every C heap call the calling thread
+// is marked as inside the allocator, so that the signal handler defers an
+// asynchronous signal instead of running the exit path on a heap that may be
+// half updated; the first thread to leave a heap call re-sends it.
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "kestle/core.h"
+#include "kestle/types/messages.h"
+
+int64_t for__dont_free = 0;
+int32_t for__signal_ops_is_on = 0;
+int32_t for__signal_num = 0;
+
+namespace {
+
+pthread_key_t MAC_key;
+pthread_once_t MAC_once = PTHREAD_ONCE_INIT;
+volatile sig_atomic_t key_ready = 0;   // MAC_key exists; read by the signal handler
+
+// The thread's in-allocator cell, created on first need.  A thread whose cell
+// cannot be had runs without deferral: its heap calls are then not marked.
+int32_t *allocator_cell() {
+    pthread_once(&MAC_once, MAC_create_key);
+    if (!key_ready) return nullptr;
+    auto *cell = static_cast<int32_t *>(pthread_getspecific(MAC_key));
+    if (cell == nullptr) {
+        cell = static_cast<int32_t *>(malloc(sizeof(int32_t)));
+        if (cell == nullptr) return nullptr;
+        *cell = 0;
+        pthread_setspecific(MAC_key, cell);
+    }
+    return cell;
+}
+
+}  // namespace
+
+void MAC_create_key(void) {
+    if (pthread_key_create(&MAC_key, nullptr) == 0) key_ready = 1;
+}
+
+void for__enter_allocator(void) {
+    if (int32_t *cell = allocator_cell()) *cell = 1;
+}
+
+void for__leave_allocator(void) {
+    if (int32_t *cell = allocator_cell()) *cell = 0;
+    const int32_t signo = for__signal_num;
+    for__signal_num = 0;
+    for__signal_ops_is_on = 0;
+    if (signo != 0) kill(getpid(), signo);
+}
+
+int for__in_allocator(void) {
+    // Called from the signal handler: never create the key or the cell here.
+    if (!key_ready) return 0;
+    const auto *cell = static_cast<const int32_t *>(pthread_getspecific(MAC_key));
+    return cell != nullptr && *cell != 0;
+}
+
+int for__set_signal_ops_during_vm(int signo) {
+    if (!for__in_allocator()) return 1;
+    for__signal_ops_is_on = 1;
+    for__signal_num = signo;
+    return 0;
+}
+
+int for__clear_signal_ops_during_vm(void) {
+    if (for__in_allocator()) {
+        for__signal_ops_is_on = 0;
+        for__signal_num = 0;
+    }
+    return 0;
+}
+
+int for__get_vm(int64_t size, int32_t /*flags: ignored*/, void **out) {
+    if (size == 0) { *out = nullptr; return 0; }
+    if (size < 0) { *out = nullptr; return kestle::msg::insufficient_vm; }
+    for__enter_allocator();
+    *out = malloc(static_cast<size_t>(size));
+    for__leave_allocator();
+    return *out != nullptr ? 0 : kestle::msg::insufficient_vm;
+}
+
+int for__realloc_vm(uint64_t size, void **block, int64_t old_size) {
+    // realloc(p, 0) frees p and may return null: treat size 0 as a free that
+    // leaves a null pointer, never as a failure followed by a second free.
+    if (size == 0) {
+        for__free_vm(*block);
+        *block = nullptr;
+        return 0;
+    }
+    for__enter_allocator();
+    void *fresh = realloc(*block, size);
+    if (fresh == nullptr) {
+        fresh = malloc(size);
+        if (fresh != nullptr && *block != nullptr) {
+            const uint64_t keep = old_size < 0 ? 0
+                                  : (static_cast<uint64_t>(old_size) < size ? static_cast<uint64_t>(old_size) : size);
+            memcpy(fresh, *block, keep);
+            free(*block);
+        }
+    }
+    for__leave_allocator();
+    if (fresh == nullptr) return kestle::msg::insufficient_vm;
+    *block = fresh;
+    return 0;
+}
+
+int for__free_vm(void *block) {
+    if (block == nullptr || for__dont_free != 0) return 0;
+    for__enter_allocator();
+    free(block);
+    for__leave_allocator();
+    return 0;
+}
+
+void for__disable_vm(void) { for__dont_free = 1; }

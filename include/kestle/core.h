@@ -1,0 +1,134 @@
+// The runtime core: foundations, messages and diagnostics, start-up and exit.
+//
+// Compiled code calls the for_ entries; the for__ services are shared by the
+// library's own subsystems (and exported so that tests can drive them).
+#pragma once
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+
+#include "kestle/export.h"
+
+KESTLE_BEGIN_C
+
+// ---- Foundations -----------------------------------------------------------
+
+// Yes/no test of an environment variable: 1 when it begins with T, Y, t or y,
+// or is all decimal digits with a non-zero value; 0 otherwise.
+KESTLE_EXPORT int for_check_env_name(const char *name);
+
+// A once block {busy, done}.  Entering a busy block is contention: the exit
+// handler runs and the process exits with status 152, without a message.
+struct for_once_block {
+    uint32_t busy;
+    uint32_t done;
+};
+KESTLE_EXPORT void for__once_private(for_once_block *block, void (*routine)(void));
+
+KESTLE_EXPORT extern int32_t for__reentrancy_initialized;
+KESTLE_EXPORT extern int32_t for__reentrancy_mode;
+KESTLE_EXPORT void for__reentrancy_init(void);
+KESTLE_EXPORT void reentrancy_init(void);
+KESTLE_EXPORT void init_resource(int32_t *word);
+KESTLE_EXPORT void init_resource_recurschk(int32_t *word);
+KESTLE_EXPORT void for__reentrancy_cleanup(void);
+KESTLE_EXPORT int32_t for_set_reentrancy(const int32_t *request);
+
+KESTLE_EXPORT int for__disable_asynch_deliv_private(sigset_t *old_mask);
+KESTLE_EXPORT int for__enable_asynch_deliv_private(sigset_t mask);
+
+// Heap wrappers: 0 or 41 ("insufficient virtual memory"); no message issued.
+KESTLE_EXPORT int for__get_vm(int64_t size, int32_t flags, void **out);
+KESTLE_EXPORT int for__realloc_vm(uint64_t size, void **block, int64_t old_size);
+KESTLE_EXPORT int for__free_vm(void *block);
+KESTLE_EXPORT void for__disable_vm(void);
+KESTLE_EXPORT extern int64_t for__dont_free;
+
+// Signal deferral while a thread is inside a heap call.
+KESTLE_EXPORT int for__set_signal_ops_during_vm(int signo);
+KESTLE_EXPORT int for__clear_signal_ops_during_vm(void);
+KESTLE_EXPORT extern int32_t for__signal_ops_is_on;
+KESTLE_EXPORT extern int32_t for__signal_num;
+KESTLE_EXPORT void MAC_create_key(void);
+// 1 while the calling thread is inside a heap call (for the signal handler).
+KESTLE_EXPORT int for__in_allocator(void);
+KESTLE_EXPORT void for__enter_allocator(void);
+KESTLE_EXPORT void for__leave_allocator(void);
+
+KESTLE_EXPORT int for_kestle_version(char *buffer, int64_t length);
+KESTLE_EXPORT extern const char for__rtl_version_string[];
+KESTLE_EXPORT char *for__setlocale(int category, const char *locale);
+KESTLE_EXPORT int for__decl_exit_hand(void);
+
+// ---- Messages --------------------------------------------------------------
+
+struct for_msg_entry {
+    uint32_t number;
+    uint32_t severity;
+    const char *text;
+};
+KESTLE_EXPORT extern const for_msg_entry for_msgtab_zorva[];
+KESTLE_EXPORT extern const int32_t for_msgtab_zorva_count;
+
+// The text of a message without header, formatted with the inserts when the
+// count is above 0.  The result is one static buffer, valid until the next call.
+KESTLE_EXPORT char *for__get_msg(int32_t number, int32_t count, ...);
+KESTLE_EXPORT void for_errmsg(int32_t number, char *buffer, uint64_t length, ...);
+KESTLE_EXPORT void for__message_catalog_close(void);
+KESTLE_EXPORT size_t for__strlcpy(char *dst, const char *src, size_t size);
+KESTLE_EXPORT size_t for__strlcat(char *dst, const char *src, size_t size);
+
+// ---- Diagnostics -----------------------------------------------------------
+
+typedef int32_t (*for_user_error_handler)(int32_t *number, int32_t *continuable,
+                                          char *message, int64_t *context, int32_t length);
+
+KESTLE_EXPORT void for__issue_diagnostic(int32_t number, int32_t count, ...);
+KESTLE_EXPORT int for__establish_user_error_handler(for_user_error_handler handler,
+                                                     const int64_t *context,
+                                                     for_user_error_handler *old_handler,
+                                                     int64_t *old_context);
+KESTLE_EXPORT void for_emit_diagnostic(int32_t code, const char *format, int64_t ignored, ...);
+KESTLE_EXPORT void for__rtc_uninit_use(const char *name);
+KESTLE_EXPORT void for__rtc_uninit_use_src(const char *name, const char *where);
+KESTLE_EXPORT void TRACEBACKQQ(const char *text, const int32_t *user_exit_code, int32_t *status,
+                                void *const *exception_pair, int32_t length);
+KESTLE_EXPORT void tracebackqq_(const char *text, const int32_t *user_exit_code, int32_t *status,
+                                 void *const *exception_pair, int32_t length);
+KESTLE_EXPORT int for__continue_traceback(void);
+KESTLE_EXPORT int for__continue_traceback_(void);
+KESTLE_EXPORT int tbk_stack_trace(void *exception_pair, char *buffer, int caller_flag);
+
+// IOMSG= hand-off: the status return registers the variable around its message.
+KESTLE_EXPORT extern char *for__user_iomsg_buf;
+KESTLE_EXPORT extern int64_t for__user_iomsg_len;
+KESTLE_EXPORT extern int32_t for__protect_trace_ops;
+
+// The exception-information block that start-up allocates and the signal
+// handler fills while it issues its message.
+struct for_excpt_info {
+    void **context;          // {siginfo_t *, ucontext_t *} of the signal being handled
+    uint32_t fp_trap;        // 1 while the message of a floating-point trap is issued
+};
+KESTLE_EXPORT extern for_excpt_info *for__l_excpt_info;
+
+// ---- Exit ------------------------------------------------------------------
+
+KESTLE_EXPORT int32_t for__exit_handler(int32_t have_status, int32_t status);
+[[noreturn]] KESTLE_EXPORT void for_exit(const int32_t *status);
+KESTLE_EXPORT void for__fpe_exit_handler(void);
+KESTLE_EXPORT extern int32_t for__l_exit_termination;
+// Set by the unit layer the first time a unit is acquired or opened; while it
+// is 0 the exit handler has no unit to close.
+KESTLE_EXPORT extern int32_t for__l_exit_hand_decl;
+
+// ---- Floating-point exception words (read by the exit handler) -------------
+KESTLE_EXPORT extern int32_t for__l_fpe_mask;
+KESTLE_EXPORT extern int32_t for__l_undcnt;
+KESTLE_EXPORT extern int32_t for__l_ovfcnt;
+KESTLE_EXPORT extern int32_t for__l_div0cnt;
+KESTLE_EXPORT extern int32_t for__l_invcnt;
+KESTLE_EXPORT extern int32_t for__l_inecnt;
+
+KESTLE_END_C

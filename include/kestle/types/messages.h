@@ -1,0 +1,64 @@
+// Message numbers and severities.  The texts live in the message table; the
+// names here are for the numbers the library issues by name.  A later
+// subsystem adds the numbers it issues to this list.
+#pragma once
+
+#include <cstdint>
+
+enum severity : uint32_t {
+    sev_plain   = 0,
+    sev_info    = 1,
+    sev_warning = 2,
+    sev_error   = 3,
+    sev_severe  = 4,   // ends the program when issued
+};
+
+namespace kestle::msg {
+
+inline constexpr int success               = 0;
+inline constexpr int not_fortran_specific  = 1;
+inline constexpr int internal_check        = 8;    // "internal consistency check failure, file %s, line %d"
+inline constexpr int eof_during_read       = 24;
+inline constexpr int file_not_found        = 29;
+inline constexpr int invalid_unit          = 32;
+inline constexpr int recursive_io          = 40;
+inline constexpr int insufficient_vm       = 41;
+inline constexpr int invalid_argument      = 48;
+inline constexpr int input_conversion      = 64;
+inline constexpr int output_conversion     = 63;
+inline constexpr int floating_invalid      = 65;
+inline constexpr int keyboard_interrupt    = 69;
+inline constexpr int integer_overflow      = 70;
+inline constexpr int integer_divide_by_zero = 71;
+inline constexpr int floating_underflow    = 74;
+inline constexpr int process_killed        = 78;
+inline constexpr int once_contention       = 152;  // never printed: the exit status of contention
+inline constexpr int illegal_instruction   = 168;
+inline constexpr int access_violation      = 174;
+inline constexpr int bus_error             = 180;
+inline constexpr int uninit_use            = 193;
+inline constexpr int uninit_use_in         = 194;
+inline constexpr int trap_count_inexact    = 296;
+inline constexpr int trap_count_invalid    = 297;
+inline constexpr int trap_count_overflow   = 298;
+inline constexpr int trap_count_div0       = 299;
+inline constexpr int trap_count_underflow  = 300;
+inline constexpr int diag_buffer_overflow  = 399;
+inline constexpr int carrier_plain         = 400;  // carriers of a caller-built text ("%s")
+inline constexpr int carrier_info          = 401;
+inline constexpr int carrier_warning       = 402;
+inline constexpr int carrier_error         = 403;
+inline constexpr int carrier_plain_tb      = 404;
+inline constexpr int carrier_info_tb       = 405;
+inline constexpr int carrier_warning_tb    = 406;
+inline constexpr int carrier_error_tb      = 407;
+inline constexpr int carrier_severe        = 408;
+inline constexpr int header_plain          = 450;  // headers by severity: 450 + severity
+inline constexpr int header_word           = 455;
+inline constexpr int not_found             = 500;
+inline constexpr int no_message_memory     = 501;
+inline constexpr int no_message_buffer     = 503;
+inline constexpr int newunit_exhausted     = 550;
+inline constexpr int path_too_long         = 785;
+
+}  // namespace kestle::msg

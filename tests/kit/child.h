@@ -1,0 +1,47 @@
+// Runs a piece of "compiled code" in a forked child process: the environment
+// and working directory are set before the body's first library call, and
+// its standard output, standard error and way of ending are captured.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kit {
+
+struct ChildResult {
+    bool exited = false;       // ended by exit; status holds the exit status
+    int status = -1;
+    bool signaled = false;     // ended by a signal; signal holds its number
+    int signal = 0;
+    bool timed_out = false;    // killed by the runner after the time limit
+    std::string out;
+    std::string err;
+};
+
+struct ChildOptions {
+    // Variables to set (a value) or unset (nullopt), applied in order.  The
+    // run time's own variables are unset first, so that the caller's
+    // environment never leaks into a test.
+    std::vector<std::pair<std::string, std::optional<std::string>>> env;
+    std::string cwd;
+    int timeout_ms = 20000;
+    std::string stdin_text;    // fed to the child's standard input
+};
+
+using EnvList = std::vector<std::pair<std::string, std::optional<std::string>>>;
+inline ChildOptions with_env(EnvList env) {
+    ChildOptions o;
+    o.env = std::move(env);
+    return o;
+}
+
+// A body that returns ends the child with exit status 0 (after flushing).
+ChildResult run_child(const std::function<void()> &body, const ChildOptions &options = {});
+
+}  // namespace kit
+
+// Pretty-printing for assertion messages.
+std::string describe(const kit::ChildResult &r);
