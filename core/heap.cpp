@@ -38,24 +38,31 @@ int32_t *allocator_cell() {
     return cell;
 }
 
+// Entering marks the thread; leaving unmarks it and re-sends a signal that
+// was deferred meanwhile (by this thread or any other).
+int32_t *enter() {
+    int32_t *cell = allocator_cell();
+    if (cell != nullptr) *cell = 1;
+    return cell;
+}
+
+void leave(int32_t *cell) {
+    if (cell != nullptr) *cell = 0;
+    const int32_t signo = for__signal_num;
+    if (signo == 0) return;
+    for__signal_num = 0;
+    for__signal_ops_is_on = 0;
+    kill(getpid(), signo);
+}
+
 }  // namespace
 
 void MAC_create_key(void) {
     if (pthread_key_create(&MAC_key, nullptr) == 0) key_ready = 1;
 }
 
-void for__enter_allocator(void) {
-    if (int32_t *cell = allocator_cell()) *cell = 1;
-}
-
-void for__leave_allocator(void) {
-    if (int32_t *cell = allocator_cell()) *cell = 0;
-    const int32_t signo = for__signal_num;
-    for__signal_num = 0;
-    for__signal_ops_is_on = 0;
-    if (signo != 0) kill(getpid(), signo);
-}
-
+void for__enter_allocator(void) { enter(); }
+void for__leave_allocator(void) { leave(allocator_cell()); }
 int for__in_allocator(void) {
     // Called from the signal handler: never create the key or the cell here.
     if (!key_ready) return 0;
@@ -81,9 +88,9 @@ int for__clear_signal_ops_during_vm(void) {
 int for__get_vm(int64_t size, int32_t /*flags: ignored*/, void **out) {
     if (size == 0) { *out = nullptr; return 0; }
     if (size < 0) { *out = nullptr; return kestle::msg::insufficient_vm; }
-    for__enter_allocator();
+    int32_t *cell = enter();
     *out = malloc(static_cast<size_t>(size));
-    for__leave_allocator();
+    leave(cell);
     return *out != nullptr ? 0 : kestle::msg::insufficient_vm;
 }
 
@@ -95,7 +102,7 @@ int for__realloc_vm(uint64_t size, void **block, int64_t old_size) {
         *block = nullptr;
         return 0;
     }
-    for__enter_allocator();
+    int32_t *cell = enter();
     void *fresh = realloc(*block, size);
     if (fresh == nullptr) {
         fresh = malloc(size);
@@ -106,7 +113,7 @@ int for__realloc_vm(uint64_t size, void **block, int64_t old_size) {
             free(*block);
         }
     }
-    for__leave_allocator();
+    leave(cell);
     if (fresh == nullptr) return kestle::msg::insufficient_vm;
     *block = fresh;
     return 0;
@@ -114,9 +121,9 @@ int for__realloc_vm(uint64_t size, void **block, int64_t old_size) {
 
 int for__free_vm(void *block) {
     if (block == nullptr || for__dont_free != 0) return 0;
-    for__enter_allocator();
+    int32_t *cell = enter();
     free(block);
-    for__leave_allocator();
+    leave(cell);
     return 0;
 }
 
