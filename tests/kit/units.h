@@ -34,6 +34,10 @@ inline LUB *connect_unit(int32_t unit, const Connection &c) {
         ADD_FAILURE() << "cannot acquire unit " << unit;
         return nullptr;
     }
+    if (u->lub_connected) {   // a reconnection closes the old connection first, as OPEN does
+        close_args defaults{};
+        for__close_proc(&defaults, u);
+    }
     void *name = nullptr;
     for__get_vm(static_cast<int64_t>(c.name.size() + 1), 0, &name);
     memcpy(name, c.name.c_str(), c.name.size() + 1);
