@@ -49,62 +49,44 @@ const std::vector<std::string> &fields() {
     return v;
 }
 
-void BM_cvt_integer_to_text_I12(benchmark::State &state) {
-    const auto &v = values();
-    char field[12];
+// One call per iteration over the inputs in turn.
+template <class T, class F>
+void over(benchmark::State &state, const std::vector<T> &inputs, F &&call) {
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(cvt_integer_to_text(v[i++ & 4095], 12, 1, 0, field));
+        benchmark::DoNotOptimize(call(inputs[i++ & 4095]));
         benchmark::ClobberMemory();
     }
+}
+
+void BM_cvt_integer_to_text_I12(benchmark::State &state) {
+    char field[12];
+    over(state, values(), [&](int32_t v) { return cvt_integer_to_text(v, 12, 1, 0, field); });
 }
 
 void BM_snprintf_12d(benchmark::State &state) {
-    const auto &v = values();
     char field[13];
-    size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(snprintf(field, sizeof field, "%12d", v[i++ & 4095]));
-        benchmark::ClobberMemory();
-    }
+    over(state, values(), [&](int32_t v) { return snprintf(field, sizeof field, "%12d", v); });
 }
 
 void BM_cvt_integer64_to_text_I20(benchmark::State &state) {
-    const auto &v = values64();
     char field[20];
-    size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(cvt_integer64_to_text(v[i++ & 4095], 20, 1, 0, field));
-        benchmark::ClobberMemory();
-    }
+    over(state, values64(), [&](int64_t v) { return cvt_integer64_to_text(v, 20, 1, 0, field); });
 }
 
 void BM_snprintf_20lld(benchmark::State &state) {
-    const auto &v = values64();
     char field[21];
-    size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(snprintf(field, sizeof field, "%20lld", static_cast<long long>(v[i++ & 4095])));
-        benchmark::ClobberMemory();
-    }
+    over(state, values64(),
+         [&](int64_t v) { return snprintf(field, sizeof field, "%20lld", static_cast<long long>(v)); });
 }
 
 void BM_cvt_text_to_integer_I12(benchmark::State &state) {
-    const auto &f = fields();
-    size_t i = 0;
-    for (auto _ : state) {
-        int32_t r;
-        benchmark::DoNotOptimize(cvt_text_to_integer(f[i++ & 4095].data(), 12, 2, &r));
-        benchmark::DoNotOptimize(r);
-    }
+    int32_t r;
+    over(state, fields(), [&](const std::string &f) { return cvt_text_to_integer(f.data(), 12, 2, &r) + r; });
 }
 
 void BM_strtol_12(benchmark::State &state) {
-    const auto &f = fields();
-    size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(strtol(f[i++ & 4095].c_str(), nullptr, 10));
-    }
+    over(state, fields(), [](const std::string &f) { return strtol(f.c_str(), nullptr, 10); });
 }
 
 BENCHMARK(BM_cvt_integer_to_text_I12);

@@ -46,19 +46,13 @@ TEST(DataToText, DigitsZerosAndOverflow) {
     for (const OutCase &c : cases) {
         const std::string row = "radix " + std::to_string(c.radix) + " w " + std::to_string(c.w) +
                                 " m " + std::to_string(c.m) + " first byte " + std::to_string(c.data[0]);
-        for (const bool wide : {false, true}) {
-            kit::OutField f(c.w);
-            const auto n = static_cast<int32_t>(c.data.size());
-            const int32_t status = wide ? cvt_data64_to_text(c.data.data(), c.w, n, c.radix, c.m, f.data())
-                                        : cvt_data_to_text(c.data.data(), c.w, n, c.radix, c.m, f.data());
-            EXPECT_EQ(status, c.status) << row;
-            EXPECT_TRUE(f.guards_intact()) << row;
-            if (c.text == untouched) {
-                EXPECT_TRUE(f.untouched()) << row;
-            } else {
-                EXPECT_EQ(f.text(), c.text) << row;
-            }
-        }
+        const auto n = static_cast<int32_t>(c.data.size());
+        kit::expect_output(
+            c.w, [&](char *f) { return cvt_data_to_text(c.data.data(), c.w, n, c.radix, c.m, f); }, c.status,
+            c.text, row);
+        kit::expect_output(
+            c.w, [&](char *f) { return cvt_data64_to_text(c.data.data(), c.w, n, c.radix, c.m, f); },
+            c.status, c.text, row + " (data64)");
     }
     const uint8_t byte = 1;
     kit::OutField f(4);

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <random>
+#include <span>
 #include <string>
 
 #include "kestle/cvt_int.h"
@@ -56,6 +57,19 @@ struct Case {
     int64_t value;   // 0 whenever the status is not 0
 };
 
+Read as32(const std::string &text, uint32_t options) { return read32(text, options); }
+Read as64(const std::string &text, uint32_t options) { return read64(text, options); }
+
+void expect_reads(std::span<const Case> cases, Read (*read)(const std::string &, uint32_t),
+                  const char *which) {
+    for (const Case &c : cases) {
+        const std::string row = std::string("'") + c.text + "' options " + std::to_string(c.options) + which;
+        const Read r = read(c.text, c.options);
+        EXPECT_EQ(r.status, c.status) << row;
+        EXPECT_EQ(r.value, c.value) << row;
+    }
+}
+
 TEST(TextToInteger, SyntaxAndOptions) {
     const Case cases[] = {
         {"", 0, 0, 0},
@@ -91,14 +105,8 @@ TEST(TextToInteger, SyntaxAndOptions) {
         {"7", 0x80000000u, 4, 0},
         {"7", 0x4000, 4, 0},
     };
-    for (const Case &c : cases) {
-        const std::string row = std::string("'") + c.text + "' options " + std::to_string(c.options);
-        const Read r32 = read32(c.text, c.options), r64 = read64(c.text, c.options);
-        EXPECT_EQ(r32.status, c.status) << row;
-        EXPECT_EQ(r32.value, c.value) << row;
-        EXPECT_EQ(r64.status, c.status) << row << " (64-bit)";
-        EXPECT_EQ(r64.value, c.value) << row << " (64-bit)";
-    }
+    expect_reads(cases, as32, "");
+    expect_reads(cases, as64, " (64-bit)");
 }
 
 TEST(TextToInteger, RangeLimits) {
@@ -112,11 +120,7 @@ TEST(TextToInteger, RangeLimits) {
         {"-18446744073709551616", 0, 8, 0},
         {"99999999999999999999999999999", 2, 8, 0},
     };
-    for (const Case &c : cases32) {
-        const Read r = read32(c.text, c.options);
-        EXPECT_EQ(r.status, c.status) << c.text;
-        EXPECT_EQ(r.value, c.value) << c.text;
-    }
+    expect_reads(cases32, as32, "");
     const Case cases64[] = {
         {"9223372036854775807", 0, 0, INT64_MAX},
         {"9223372036854775808", 0, 8, 0},
@@ -126,11 +130,7 @@ TEST(TextToInteger, RangeLimits) {
         {"18446744073709551616", 0, 8, 0},   // beyond the 64-bit accumulator
         {"-0", 0, 0, 0},
     };
-    for (const Case &c : cases64) {
-        const Read r = read64(c.text, c.options);
-        EXPECT_EQ(r.status, c.status) << c.text;
-        EXPECT_EQ(r.value, c.value) << c.text;
-    }
+    expect_reads(cases64, as64, " (64-bit)");
 }
 
 TEST(TextToInteger, ArgumentChecksAndFieldBounds) {
@@ -161,11 +161,7 @@ TEST(TextToInteger, EnvironmentStyleValues) {
         {"99999999999", 2, 8, 0},
         {"", 2, 0, 0},
     };
-    for (const Case &c : cases) {
-        const Read r = read32(c.text, c.options);
-        EXPECT_EQ(r.status, c.status) << c.text;
-        EXPECT_EQ(r.value, c.value) << c.text;
-    }
+    expect_reads(cases, as32, "");
     const std::string long_value(300, '7');
     EXPECT_EQ(read32(long_value, 2).status, 8);
 }

@@ -25,16 +25,6 @@ struct OutCase {
     int32_t status;
 };
 
-void check(const kit::OutField &f, int32_t status, const OutCase &c, const std::string &row) {
-    EXPECT_EQ(status, c.status) << row;
-    EXPECT_TRUE(f.guards_intact()) << row;
-    if (c.text == untouched) {
-        EXPECT_TRUE(f.untouched()) << row;
-    } else {
-        EXPECT_EQ(f.text(), c.text) << row;
-    }
-}
-
 TEST(BooleanToText, Forms) {
     const OutCase cases[] = {
         {1, 1, 0, 0, "0", 0},                 // the digit form: '0' is true
@@ -59,19 +49,14 @@ TEST(BooleanToText, Forms) {
         const std::string row = "value " + std::to_string(c.value) + " w " + std::to_string(c.w) +
                                 " flags " + std::to_string(c.flags) + " ext " + std::to_string(c.ext_bits);
         const auto v32 = static_cast<int32_t>(c.value);
-        {
-            kit::OutField f(c.w);
-            check(f, cvt_boolean_to_text_ex(v32, c.w, c.flags, f.data(), {4, c.ext_bits}), c, row);
-        }
+        kit::expect_output(
+            c.w, [&](char *f) { return cvt_boolean_to_text_ex(v32, c.w, c.flags, f, {4, c.ext_bits}); },
+            c.status, c.text, row);
         if (c.ext_bits != 0) continue;   // only the _ex entry takes extended bits
-        {
-            kit::OutField f(c.w);
-            check(f, cvt_boolean_to_text(v32, c.w, c.flags, f.data()), c, row + " (plain)");
-        }
-        {
-            kit::OutField f(c.w);
-            check(f, cvt_boolean64_to_text(c.value, c.w, c.flags, f.data()), c, row + " (64-bit)");
-        }
+        kit::expect_output(c.w, [&](char *f) { return cvt_boolean_to_text(v32, c.w, c.flags, f); },
+                           c.status, c.text, row + " (plain)");
+        kit::expect_output(c.w, [&](char *f) { return cvt_boolean64_to_text(c.value, c.w, c.flags, f); },
+                           c.status, c.text, row + " (64-bit)");
     }
     // Eight-byte values: only the lowest bit counts in the letter form.
     kit::OutField f(1);

@@ -16,30 +16,6 @@ namespace {
 
 constexpr const char *untouched = nullptr;   // an argument error: nothing written
 
-struct Out {
-    int32_t status;
-    std::string text;
-    bool written;
-    bool guards;
-};
-
-template <class F>
-Out run(int w, F &&convert) {
-    kit::OutField f(w);
-    const int32_t status = convert(f.data());
-    return {status, f.text(), !f.untouched(), f.guards_intact()};
-}
-
-void expect_field(const Out &o, int32_t status, const char *text, const std::string &row) {
-    EXPECT_EQ(o.status, status) << row;
-    EXPECT_TRUE(o.guards) << row << ": wrote outside the field";
-    if (text == untouched) {
-        EXPECT_FALSE(o.written) << row << ": wrote on an argument error";
-    } else {
-        EXPECT_EQ(o.text, text) << row;
-    }
-}
-
 // The field the oracle expects: blanks, sign, zeros to m, the digits; or
 // all '*' when that does not fit.
 std::string expected_field(const std::string &digits, bool negative, bool plus, int w, int m) {
@@ -87,28 +63,28 @@ TEST(IntegerToText, FieldsSignsAndOverflow) {
     for (const IntCase &c : cases) {
         const std::string row = "I" + std::to_string(c.w) + "." + std::to_string(c.m) + " of " +
                                 std::to_string(c.value) + " flags " + std::to_string(c.flags);
-        expect_field(run(c.w, [&](char *f) {
+        kit::expect_output(c.w, [&](char *f) {
                          return cvt_integer_to_text(static_cast<int32_t>(c.value), c.w, c.m, c.flags, f);
-                     }),
+                     },
                      c.status, c.text, row + " (32-bit)");
-        expect_field(run(c.w, [&](char *f) { return cvt_integer64_to_text(c.value, c.w, c.m, c.flags, f); }),
+        kit::expect_output(c.w, [&](char *f) { return cvt_integer64_to_text(c.value, c.w, c.m, c.flags, f); },
                      c.status, c.text, row + " (64-bit)");
     }
 }
 
 TEST(IntegerToText, SixtyFourBitExtremes) {
-    expect_field(run(20, [](char *f) { return cvt_integer64_to_text(INT64_MIN, 20, 1, 0, f); }), 0,
+    kit::expect_output(20, [](char *f) { return cvt_integer64_to_text(INT64_MIN, 20, 1, 0, f); }, 0,
                  "-9223372036854775808", "INT64_MIN in 20");
-    expect_field(run(19, [](char *f) { return cvt_integer64_to_text(INT64_MIN, 19, 1, 0, f); }), 2,
+    kit::expect_output(19, [](char *f) { return cvt_integer64_to_text(INT64_MIN, 19, 1, 0, f); }, 2,
                  "*******************", "INT64_MIN in 19");
-    expect_field(run(21, [](char *f) { return cvt_integer64_to_text(INT64_MAX, 21, 1, 16, f); }), 0,
+    kit::expect_output(21, [](char *f) { return cvt_integer64_to_text(INT64_MAX, 21, 1, 16, f); }, 0,
                  " +9223372036854775807", "INT64_MAX with '+'");
 }
 
 TEST(IntegerToText, WideFieldsAndLongZeroRuns) {
     const int w = 5000, m = 4000;
-    const Out o = run(w, [&](char *f) { return cvt_integer_to_text(-12, w, m, 0, f); });
-    expect_field(o, 0, expected_field("12", true, false, w, m).c_str(), "I5000.4000 of -12");
+    kit::expect_output(w, [&](char *f) { return cvt_integer_to_text(-12, w, m, 0, f); }, 0,
+                 expected_field("12", true, false, w, m).c_str(), "I5000.4000 of -12");
 }
 
 // Random values, widths and digit counts against GMP's digits.
@@ -122,13 +98,13 @@ TEST(IntegerToText, AgreesWithExactDigits) {
         const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
         const std::string want64 = expected_field(kit::digits_u64(magnitude, 10), v < 0, flags, w, m);
         const std::string row = std::to_string(v) + " w " + std::to_string(w) + " m " + std::to_string(m);
-        expect_field(run(w, [&](char *f) { return cvt_integer64_to_text(v, w, m, flags, f); }),
+        kit::expect_output(w, [&](char *f) { return cvt_integer64_to_text(v, w, m, flags, f); },
                      want64[0] == '*' ? 2 : 0, want64.c_str(), row);
 
         const auto v32 = static_cast<int32_t>(v);
         const uint32_t mag32 = v32 < 0 ? 0u - static_cast<uint32_t>(v32) : static_cast<uint32_t>(v32);
         const std::string want32 = expected_field(kit::digits_u64(mag32, 10), v32 < 0, flags, w, m);
-        expect_field(run(w, [&](char *f) { return cvt_integer_to_text(v32, w, m, flags, f); }),
+        kit::expect_output(w, [&](char *f) { return cvt_integer_to_text(v32, w, m, flags, f); },
                      want32[0] == '*' ? 2 : 0, want32.c_str(), row + " (32-bit)");
     }
 }
@@ -159,14 +135,14 @@ TEST(UnsignedToText, RadicesAndArgumentChecks) {
     for (const UnsignedCase &c : cases) {
         const std::string row = std::to_string(c.value) + " radix " + std::to_string(c.radix) + " w " +
                                 std::to_string(c.w) + " m " + std::to_string(c.m);
-        expect_field(run(c.w, [&](char *f) {
+        kit::expect_output(c.w, [&](char *f) {
                          return cvt_unsigned_to_text(static_cast<uint32_t>(c.value), c.w, c.radix, c.m, f);
-                     }),
+                     },
                      c.status, c.text, row);
-        expect_field(run(c.w, [&](char *f) { return cvt_unsigned64_to_text(c.value, c.w, c.radix, c.m, f); }),
+        kit::expect_output(c.w, [&](char *f) { return cvt_unsigned64_to_text(c.value, c.w, c.radix, c.m, f); },
                      c.status, c.text, row + " (64-bit)");
     }
-    expect_field(run(64, [](char *f) { return cvt_unsigned64_to_text(UINT64_MAX, 64, 2, 1, f); }), 0,
+    kit::expect_output(64, [](char *f) { return cvt_unsigned64_to_text(UINT64_MAX, 64, 2, 1, f); }, 0,
                  std::string(64, '1').c_str(), "all ones in binary");
 }
 
@@ -179,11 +155,11 @@ TEST(UnsignedToText, AgreesWithExactDigitsInEveryRadix) {
         const std::string want = expected_field(kit::digits_u64(v, radix), false, false, w, m);
         const std::string row = std::to_string(v) + " radix " + std::to_string(radix) + " w " +
                                 std::to_string(w) + " m " + std::to_string(m);
-        expect_field(run(w, [&](char *f) { return cvt_unsigned64_to_text(v, w, radix, m, f); }),
+        kit::expect_output(w, [&](char *f) { return cvt_unsigned64_to_text(v, w, radix, m, f); },
                      want[0] == '*' ? 2 : 0, want.c_str(), row);
         const auto v32 = static_cast<uint32_t>(v);
         const std::string want32 = expected_field(kit::digits_u64(v32, radix), false, false, w, m);
-        expect_field(run(w, [&](char *f) { return cvt_unsigned_to_text(v32, w, radix, m, f); }),
+        kit::expect_output(w, [&](char *f) { return cvt_unsigned_to_text(v32, w, radix, m, f); },
                      want32[0] == '*' ? 2 : 0, want32.c_str(), row + " (32-bit)");
     }
 }

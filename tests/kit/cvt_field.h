@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
+
 namespace kit {
 
 class OutField {
@@ -32,6 +34,21 @@ private:
     size_t w_;
     std::string buf_;
 };
+
+// Runs convert(field) on a fresh field of w characters and checks the status,
+// that nothing outside the field was written, and the text; a null text means
+// an argument error, which must write nothing at all.
+template <class F>
+void expect_output(int w, F &&convert, int32_t status, const char *text, const std::string &row) {
+    OutField f(w);
+    EXPECT_EQ(convert(f.data()), status) << row;
+    EXPECT_TRUE(f.guards_intact()) << row << ": wrote outside the field";
+    if (text == nullptr) {
+        EXPECT_TRUE(f.untouched()) << row << ": wrote on an argument error";
+    } else {
+        EXPECT_EQ(f.text(), text) << row;
+    }
+}
 
 class InField {
 public:
