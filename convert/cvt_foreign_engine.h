@@ -53,29 +53,50 @@ template <const fp_format &F> constexpr bool big_endian_bytes(bool option_big_en
     return F.layout == byte_layout::big || (F.ieee && option_big_endian);
 }
 
-template <const fp_format &F> u128 load_image(const void *in, bool option_big_endian) {
-    const auto *p = static_cast<const uint8_t *>(in);
-    u128 v = 0;
-    if constexpr (F.layout == byte_layout::vax_words) {
-        for (int w = 0; w < F.bytes / 2; ++w) v = v << 16 | u128(p[2 * w + 1]) << 8 | p[2 * w];
-    } else if (big_endian_bytes<F>(option_big_endian)) {
-        for (int i = 0; i < F.bytes; ++i) v = v << 8 | p[i];
-    } else {
-        for (int i = F.bytes - 1; i >= 0; --i) v = v << 8 | p[i];
-    }
+// The host is little-endian: a VAX value read as one integer has its words
+// in reverse order, an IBM or Cray value its bytes.
+inline uint32_t swap_words(uint32_t v) { return v << 16 | v >> 16; }
+inline uint64_t swap_words(uint64_t v) {
+    v = v << 32 | v >> 32;
+    return (v & 0x0000FFFF0000FFFFull) << 16 | ((v >> 16) & 0x0000FFFF0000FFFFull);
+}
+inline uint32_t swap_bytes(uint32_t v) { return __builtin_bswap32(v); }
+inline uint64_t swap_bytes(uint64_t v) { return __builtin_bswap64(v); }
+
+template <const fp_format &F, class Word> Word to_image(Word v, bool option_big_endian) {
+    if constexpr (F.layout == byte_layout::vax_words) return swap_words(v);
+    if (big_endian_bytes<F>(option_big_endian)) return swap_bytes(v);
     return v;
 }
 
-template <const fp_format &F> void store_image(u128 v, void *out, bool option_big_endian) {
-    uint8_t b[F.bytes];
-    if constexpr (F.layout == byte_layout::vax_words) {
-        for (int w = F.bytes / 2 - 1; w >= 0; --w, v >>= 16) b[2 * w] = uint8_t(v), b[2 * w + 1] = uint8_t(v >> 8);
-    } else if (big_endian_bytes<F>(option_big_endian)) {
-        for (int i = F.bytes - 1; i >= 0; --i, v >>= 8) b[i] = uint8_t(v);
+template <const fp_format &F> u128 load_image(const void *in, bool option_big_endian) {
+    static_assert(F.bytes == 4 || F.bytes == 8 || (F.bytes == 16 && F.layout == byte_layout::vax_words));
+    if constexpr (F.bytes == 4) {
+        uint32_t v;
+        std::memcpy(&v, in, 4);
+        return to_image<F>(v, option_big_endian);
+    } else if constexpr (F.bytes == 8) {
+        uint64_t v;
+        std::memcpy(&v, in, 8);
+        return to_image<F>(v, option_big_endian);
     } else {
-        for (int i = 0; i < F.bytes; ++i, v >>= 8) b[i] = uint8_t(v);
+        uint64_t v[2];   // words 0 to 3, then 4 to 7
+        std::memcpy(v, in, 16);
+        return u128(swap_words(v[0])) << 64 | swap_words(v[1]);
     }
-    std::memcpy(out, b, F.bytes);
+}
+
+template <const fp_format &F> void store_image(u128 image, void *out, bool option_big_endian) {
+    if constexpr (F.bytes == 4) {
+        const uint32_t v = to_image<F>(uint32_t(image), option_big_endian);
+        std::memcpy(out, &v, 4);
+    } else if constexpr (F.bytes == 8) {
+        const uint64_t v = to_image<F>(uint64_t(image), option_big_endian);
+        std::memcpy(out, &v, 8);
+    } else {
+        const uint64_t v[2] = {swap_words(uint64_t(image >> 64)), swap_words(uint64_t(image))};
+        std::memcpy(out, v, 16);
+    }
 }
 
 template <const fp_format &F> void store_substitute(subst_entry e, void *out, bool option_big_endian) {
