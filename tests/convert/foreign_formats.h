@@ -169,6 +169,18 @@ struct Decoded {
     bool negative;
 };
 
+// An IEEE value read by the host's own arithmetic.
+template <class Real> Decoded decode_host(const uint8_t *b, bool big, mpfr_t r) {
+    uint8_t le[sizeof(Real)];
+    for (size_t i = 0; i < sizeof(Real); ++i) le[i] = big ? b[sizeof(Real) - 1 - i] : b[i];
+    Real x;
+    std::memcpy(&x, le, sizeof x);
+    const bool neg = std::signbit(x);
+    if (std::isnan(x)) return {Kind::invalid, neg};
+    mpfr_set_d(r, double(x), MPFR_RNDN);
+    return {std::isinf(x) ? Kind::infinity : x == 0 ? Kind::zero : Kind::finite, neg};
+}
+
 // The value that the bytes hold, into `r` (signed; zero keeps its sign).
 inline Decoded decode(Fmt f, const uint8_t *b, bool ieee_big, mpfr_t r) {
     const FmtDesc &d = desc(f);
@@ -185,24 +197,8 @@ inline Decoded decode(Fmt f, const uint8_t *b, bool ieee_big, mpfr_t r) {
         return Decoded{Kind::finite, neg};
     };
     switch (f) {
-    case Fmt::ieee_s: {
-        uint8_t le[4];
-        for (int i = 0; i < 4; ++i) le[i] = ieee_big ? b[3 - i] : b[i];
-        float x;
-        std::memcpy(&x, le, 4);
-        if (std::isnan(x)) return {Kind::invalid, neg};
-        mpfr_set_flt(r, x, MPFR_RNDN);
-        return {std::isinf(x) ? Kind::infinity : x == 0 ? Kind::zero : Kind::finite, neg};
-    }
-    case Fmt::ieee_t: {
-        uint8_t le[8];
-        for (int i = 0; i < 8; ++i) le[i] = ieee_big ? b[7 - i] : b[i];
-        double x;
-        std::memcpy(&x, le, 8);
-        if (std::isnan(x)) return {Kind::invalid, neg};
-        mpfr_set_d(r, x, MPFR_RNDN);
-        return {std::isinf(x) ? Kind::infinity : x == 0 ? Kind::zero : Kind::finite, neg};
-    }
+    case Fmt::ieee_s: return decode_host<float>(b, ieee_big, r);
+    case Fmt::ieee_t: return decode_host<double>(b, ieee_big, r);
     case Fmt::vax_f: case Fmt::vax_d: case Fmt::vax_g: case Fmt::vax_h: {
         // 0.1f * 2^(field - bias); field 0 is zero, or the reserved operand
         // when the sign is set.
