@@ -1,6 +1,6 @@
 // Conversions between IEEE single and double and the VAX F, D, G and H
-// formats.  Into VAX, an option word of 0 rounds half away from zero, as the
-// VAX itself did; out of VAX, to nearest-even.
+// formats.  Into VAX, an option word of 0 rounds half away from zero, the
+// rounding native to those formats; out of VAX, to nearest-even.
 
 #include "convert/cvt_foreign_engine.h"
 
