@@ -48,6 +48,7 @@ constexpr uint64_t uninit_double = 0x7FF7BADDADBADDADull;
 constexpr uint32_t one_f = 0x3F800000u;
 constexpr uint64_t one_d = 0x3FF0000000000000ull;
 constexpr uint32_t other_snan = 0x7FA00000u;
+constexpr uint32_t tiny_f = 0x0D800000u;   // 2^-100
 
 struct Ending {
     int exit_status;   // -1: by a signal
@@ -116,6 +117,9 @@ TEST(SignalHandler, EachSignalGetsItsMessageAndEnding) {
          "viruvi: error (140): floating inexact\n", by_signal(SIGABRT)},
         {"SIGFPE sent by the process", [] { start(); raise(SIGFPE); },
          "viruvi: error (75): floating point exception\n", by_signal(SIGABRT)},
+        {"SSE underflow without flush-to-zero",
+         [] { start(kestle::fpe::trap_underflow); trap::sse_mulss(tiny_f, tiny_f); },
+         "viruvi: error (74): floating underflow\n", by_signal(SIGABRT)},
         {"x87 underflow without flush-to-zero",
          [] { start(kestle::fpe::trap_underflow); trap::x87_fmul(1e-2500L, 1e-2500L); },
          "viruvi: error (74): floating underflow\n", by_signal(SIGABRT)},
@@ -208,11 +212,13 @@ TEST(UnderflowFixup, StoresAndPopsAsTheInstructionWould) {
             printf("faddp %s %s|", zero ? "+0" : "not +0", balanced ? "popped" : "unbalanced");
             // Values that do not underflow are stored as they are.
             printf("%g %g|", trap::x87_fstp_double(0.25L), static_cast<double>(trap::x87_fst_single(2.0L)));
+            // The SSE unit flushes without a trap.
+            printf("sse %x|", trap::sse_mulss(tiny_f, tiny_f));
             printf("count %d", for__l_undcnt);
         },
         quiet());
     EXPECT_TRUE(ended(r, exits(0))) << describe(r);
-    EXPECT_EQ(r.out, "fstp m64 0 popped|fst m32 0 kept|faddp +0 popped|0.25 2|count 0");
+    EXPECT_EQ(r.out, "fstp m64 0 popped|fst m32 0 kept|faddp +0 popped|0.25 2|sse 0|count 0");
     EXPECT_EQ(r.err, "");
 }
 
@@ -293,20 +299,23 @@ TEST(HeapWrappers, AsynchronousSignalsWaitForTheHeapCall) {
     EXPECT_EQ(r.err, "viruvi: error (78): process killed (SIGTERM)\n");
 }
 
+// Synchronous faults and the messages they end with.
+struct FaultCase {
+    const char *name;
+    void (*fault)();
+    const char *err;
+    int status;
+};
+const FaultCase fault_cases[] = {
+    {"SIGSEGV", trap::null_store, "viruvi: severe (174): SIGSEGV, segmentation fault occurred\n", 174},
+    {"SIGILL", trap::illegal_instruction, "viruvi: severe (168): Program Exception - illegal instruction\n", 168},
+    {"SIGFPE", [] { trap::int_divide(1, 0); }, "viruvi: severe (71): integer divide by zero\n", 71},
+};
+
 TEST(HeapWrappers, AFaultInsideTheHeapCallEndsAtOnce) {
     kit::TempDir tmp;
     const std::string log = tmp.file("log");
-    struct Case {
-        const char *name;
-        void (*fault)();
-        const char *err;
-        int status;
-    } const cases[] = {
-        {"SIGSEGV", trap::null_store, "viruvi: severe (174): SIGSEGV, segmentation fault occurred\n", 174},
-        {"SIGILL", trap::illegal_instruction, "viruvi: severe (168): Program Exception - illegal instruction\n", 168},
-        {"SIGFPE", [] { trap::int_divide(1, 0); }, "viruvi: severe (71): integer divide by zero\n", 71},
-    };
-    for (const Case &c : cases) {
+    for (const FaultCase &c : fault_cases) {
         auto fault = c.fault;
         auto options = quiet({{"FOR_DIAGNOSTIC_LOG_FILE", log}});
         options.timeout_ms = 5000;
@@ -335,19 +344,10 @@ int faulting_user_handler(int32_t *, int32_t *, char *, int64_t *, int32_t) {
     return 0;
 }
 
+// For SIGSEGV the user handler faults again inside the nested message:
+// that takes the last way out, with the same message and status.
 TEST(FaultInsideTheHandler, EndsTheProcessWithTheFaultsNumber) {
-    struct Case {
-        const char *name;
-        void (*fault)();
-        const char *err;
-        int status;
-    } const cases[] = {
-        // The nested SIGSEGV's own message faults again: the last way out.
-        {"SIGSEGV", trap::null_store, "viruvi: severe (174): SIGSEGV, segmentation fault occurred\n", 174},
-        {"SIGILL", trap::illegal_instruction, "viruvi: severe (168): Program Exception - illegal instruction\n", 168},
-        {"SIGFPE", [] { trap::int_divide(1, 0); }, "viruvi: severe (71): integer divide by zero\n", 71},
-    };
-    for (const Case &c : cases) {
+    for (const FaultCase &c : fault_cases) {
         auto fault = c.fault;
         auto options = quiet();
         options.timeout_ms = 5000;

@@ -106,32 +106,24 @@ inline double x87_fstp_double_rex(long double v) {
     return r;
 }
 
-// Legacy-encoded scalar SSE additions xmm0 += xmm1 (F3 0F 58 C1, F2 0F 58 C1).
-inline uint32_t sse_addss(uint32_t a, uint32_t b) {
-    uint32_t r;
-    __asm__ volatile("movd %1, %%xmm0\n\tmovd %2, %%xmm1\n\taddss %%xmm1, %%xmm0\n\tmovd %%xmm0, %0"
-                     : "=r"(r)
-                     : "r"(a), "r"(b)
-                     : "xmm0", "xmm1");
-    return r;
-}
-inline uint64_t sse_addsd(uint64_t a, uint64_t b) {
-    uint64_t r;
-    __asm__ volatile("movq %1, %%xmm0\n\tmovq %2, %%xmm1\n\taddsd %%xmm1, %%xmm0\n\tmovq %%xmm0, %0"
-                     : "=r"(r)
-                     : "r"(a), "r"(b)
-                     : "xmm0", "xmm1");
-    return r;
-}
-// xmm0 /= xmm1 in single precision (F3 0F 5E C1).
-inline uint32_t sse_divss(uint32_t a, uint32_t b) {
-    uint32_t r;
-    __asm__ volatile("movd %1, %%xmm0\n\tmovd %2, %%xmm1\n\tdivss %%xmm1, %%xmm0\n\tmovd %%xmm0, %0"
-                     : "=r"(r)
-                     : "r"(a), "r"(b)
-                     : "xmm0", "xmm1");
-    return r;
-}
+// xmm0 = xmm0 op xmm1 with a legacy-encoded scalar SSE instruction, the
+// operands and the result as raw bits: addss F3 0F 58 C1, addsd F2 0F 58 C1,
+// mulss F3 0F 59 C1, divss F3 0F 5E C1.
+#define KIT_SSE_SCALAR(name, type, move, insn)                                                        \
+    inline type name(type a, type b) {                                                                \
+        type r;                                                                                       \
+        __asm__ volatile(move " %1, %%xmm0\n\t" move " %2, %%xmm1\n\t" insn " %%xmm1, %%xmm0\n\t" move \
+                              " %%xmm0, %0"                                                          \
+                         : "=r"(r)                                                                    \
+                         : "r"(a), "r"(b)                                                             \
+                         : "xmm0", "xmm1");                                                           \
+        return r;                                                                                     \
+    }
+KIT_SSE_SCALAR(sse_addss, uint32_t, "movd", "addss")
+KIT_SSE_SCALAR(sse_addsd, uint64_t, "movq", "addsd")
+KIT_SSE_SCALAR(sse_mulss, uint32_t, "movd", "mulss")
+KIT_SSE_SCALAR(sse_divss, uint32_t, "movd", "divss")
+#undef KIT_SSE_SCALAR
 
 inline int int_divide(int a, int b) {
     int q;
