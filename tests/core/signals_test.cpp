@@ -163,6 +163,28 @@ TEST(SignalHandler, SigtermRunsTheExitHandler) {
     EXPECT_EQ(r.err, "viruvi: error (78): process killed (SIGTERM)\nviruvi: info (298): 2 floating overflow traps\n");
 }
 
+// Looks at the process while the message of a SIGABRT is issued.
+int abort_observer(int32_t *number, int32_t *, char *, int64_t *, int32_t) {
+    struct sigaction sa {};
+    sigaction(SIGABRT, nullptr, &sa);
+    printf("%d %ld %s\n", *number, static_cast<long>(for__dont_free), sa.sa_handler == SIG_IGN ? "ignored" : "caught");
+    fflush(stdout);
+    return 0;
+}
+
+TEST(SignalHandler, AbortStopsFreeingBeforeItsMessage) {
+    const auto r = kit::run_child(
+        [] {
+            start();
+            for__establish_user_error_handler(abort_observer, nullptr, nullptr, nullptr);
+            abort();
+        },
+        quiet());
+    EXPECT_TRUE(ended(r, by_signal(SIGABRT))) << describe(r);
+    EXPECT_EQ(r.out, "76 1 ignored\n");
+    EXPECT_EQ(r.err, "viruvi: error (76): Abort trap signal\n");
+}
+
 TEST(UnderflowFixup, FmulUnderflowsBecomeZeroAndAreCounted) {
     const auto r = kit::run_child(
         [] {
