@@ -61,4 +61,14 @@ inline constexpr int no_message_buffer     = 503;
 inline constexpr int newunit_exhausted     = 550;
 inline constexpr int path_too_long         = 785;
 
+// Signals and floating-point traps.
+inline constexpr int floating_overflow       = 72;
+inline constexpr int floating_divide_by_zero = 73;
+inline constexpr int floating_point_exception = 75;
+inline constexpr int abort_trap              = 76;
+inline constexpr int process_quit            = 79;
+inline constexpr int bounds_trap             = 138;
+inline constexpr int floating_inexact        = 140;
+inline constexpr int floating_invalid_uninit = 182;
+
 }  // namespace kestle::msg
