@@ -145,4 +145,44 @@ KESTLE_EXPORT extern int32_t for__l_div0cnt;
 KESTLE_EXPORT extern int32_t for__l_invcnt;
 KESTLE_EXPORT extern int32_t for__l_inecnt;
 
+// ---- Floating-point exception control --------------------------------------
+// The state word of these routines has the layout of for__l_fpe_mask (see
+// kestle/types/fpe.h).  They program the calling thread's x87 unit and MXCSR.
+
+// Reads the processor; changes nothing.
+KESTLE_EXPORT uint32_t for_get_fpe_(void);
+// Stores *mask (with its derived bits) in for__l_fpe_mask, programs both
+// units from it, and returns the state found on entry.
+KESTLE_EXPORT uint32_t for_set_fpe_(const uint32_t *mask);
+// for_set_fpe_ in parts: store programs the units and the word, clear_flags
+// clears the pending exception flags; the state on entry is returned always.
+KESTLE_EXPORT uint32_t for_fpe_service(int32_t store, int32_t clear_flags, const uint32_t *mask);
+// Copies up to n of the five counters, in the order underflow, overflow,
+// divide by zero, invalid, inexact.
+KESTLE_EXPORT void for_get_fpe_counts_(int32_t n, int32_t *counts);
+// Adds the underflow trap, its count and report, and flush-to-zero to the
+// word, without programming the processor.
+KESTLE_EXPORT void for_enable_underflow(void);
+
+// ---- Start-up, shut-down and the signal handler ----------------------------
+// A compiled main program begins with
+//     for_rtl_init_(&argc, argv);
+// before any user code, and may end with for_rtl_finish_() when it returns.
+
+KESTLE_EXPORT void for_rtl_init_(const int32_t *argc, char **argv);
+KESTLE_EXPORT int32_t for_rtl_finish_(void);
+// Seconds since the epoch at the first start-up (0.0 before it).
+KESTLE_EXPORT double for__process_start_time(void);
+// argc and argv of the main program, for the command-line intrinsics.
+KESTLE_EXPORT extern int32_t for__l_argc;
+KESTLE_EXPORT extern char **for__a_argv;
+
+// The run-time signal handler that start-up installs.
+KESTLE_EXPORT void for__signal_handler(int sig, siginfo_t *info, void *context);
+// 1 while a signal is being handled, and for good once the handler has
+// decided to end the process.
+KESTLE_EXPORT extern int32_t for__protect_handler_ops;
+KESTLE_EXPORT extern const char *for__segv_default_msg;
+KESTLE_EXPORT extern const char *for__buserr_default_msg;
+
 KESTLE_END_C

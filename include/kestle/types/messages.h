@@ -81,4 +81,14 @@ inline constexpr int end_of_file           = 613;
 inline constexpr int end_of_record         = 758;
 inline constexpr int free_failed           = 762;  // "Error freeing internal data structure."
 
+// Signals and floating-point traps.
+inline constexpr int floating_overflow       = 72;
+inline constexpr int floating_divide_by_zero = 73;
+inline constexpr int floating_point_exception = 75;
+inline constexpr int abort_trap              = 76;
+inline constexpr int process_quit            = 79;
+inline constexpr int bounds_trap             = 138;
+inline constexpr int floating_inexact        = 140;
+inline constexpr int floating_invalid_uninit = 182;
+
 }  // namespace kestle::msg
