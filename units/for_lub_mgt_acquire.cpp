@@ -178,7 +178,8 @@ int32_t for__acquire_lun(int32_t unit, LUB **out, io_block *blk, int32_t kind) {
     u.lub_a_io_block = blk;
     record_statement(u, recorded);
     free_stale_format(u);
-    if (h.existed) {
+    // Without an open-file entry there is no pending record to look at.
+    if (h.existed && u.lub_a_file_entry != nullptr) {
         const int32_t r = process_existing_lub(&u, recorded);
         if (r != 0) {
             for__release_lun(unit);

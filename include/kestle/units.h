@@ -27,9 +27,6 @@ KESTLE_BEGIN_C
 
 KESTLE_EXPORT extern lub_slot for__lub_table[kestle::table::slots];
 KESTLE_EXPORT extern for_threadstor for__static_threadstor_private;
-// Set the first time a unit is acquired; while it is 0 the exit handler has
-// no unit to close.
-KESTLE_EXPORT extern int32_t for__l_exit_hand_decl;
 
 // A zeroed LUB holding only the unit number, linked into no table (unit -5
 // also gets its ISB block).  0 or 41.
