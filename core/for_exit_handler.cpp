@@ -7,6 +7,8 @@
 #include "kestle/core.h"
 #include "kestle/types/fpe.h"
 #include "kestle/types/messages.h"
+#include "kestle/types/stmt_kind.h"
+#include "kestle/units.h"
 
 int32_t for__l_exit_termination = 0;
 
@@ -33,6 +35,35 @@ void report_trap_counts() {
         if ((mask & r.report_bit) != 0 && *r.counter != 0) for__issue_diagnostic(r.message, 1, *r.counter);
 }
 
+// Closes every connected unit with its default disposition and frees the
+// unit blocks: first the units with a lock block, then a walk over the table.
+void close_all_units() {
+    close_args defaults = {0, nullptr, 0};
+    LUB *cursor = nullptr;
+    int32_t slot = -1;
+    for (;;) {
+        const int32_t r = for__get_next_lub(&cursor, &slot, sk_close);
+        if (slot == -1) return;
+        if (r == kestle::msg::recursive_io) continue;
+        if (r != 0) {
+            for__issue_diagnostic(kestle::msg::internal_check, 2, "for_exit_handler", 611);
+            if (r == 2) return;   // the walk makes no progress: stop rather than loop
+        }
+        LUB &u = *cursor;
+        const auto unit = static_cast<int32_t>(u.lub_unit);
+        if (u.lub_connected) {
+            u.lub_closing = 1;
+            const int32_t n = for__close_proc(&defaults, &u);
+            if (n != 0) {
+                u.lub_connected = 0;
+                for__issue_diagnostic(n, 2, unit, u.lub_a_file_name != nullptr ? u.lub_a_file_name : "");
+            }
+        }
+        if (for__deallocate_lub(unit) != 0)
+            for__issue_diagnostic(kestle::msg::internal_check, 2, "for_exit_handler", 637);
+    }
+}
+
 }  // namespace
 
 int32_t for__exit_handler(int32_t have_status, int32_t status) {
@@ -47,6 +78,12 @@ int32_t for__exit_handler(int32_t have_status, int32_t status) {
     // sets for__l_exit_hand_decl when it first acquires or opens one.
     if (for__l_exit_hand_decl == 0) return result;
     for__l_exit_hand_decl = 0;
+    const int32_t query = 3, serial = 1;
+    const bool mode_changed = for_set_reentrancy(&query) != 1;
+    const int32_t kept_mode = mode_changed ? for_set_reentrancy(&serial) : 0;
+    for__aio_release();
+    close_all_units();
+    if (mode_changed && kept_mode == 0) for_set_reentrancy(&kept_mode);
     for__reentrancy_cleanup();
     for__l_exit_termination = 0;
     return result;

@@ -113,6 +113,20 @@ struct for_excpt_info {
 };
 KESTLE_EXPORT extern for_excpt_info *for__l_excpt_info;
 
+// ---- The status return of I/O statements ------------------------------------
+
+struct LUB;
+
+// The one way out of an I/O statement that ends in an error, an end-of-file
+// or an end-of-record condition.  Disposition: 0 leave the unit held, 1
+// release it, 2 reset a half-built unit and release it, 3 close and retire it.
+// Returns the IOSTAT value of a handled error, -1 for a handled end-of-file,
+// -2 for a handled end-of-record, else the message number after its
+// diagnostic (which ends the program when the message is severe).
+KESTLE_EXPORT int32_t for__io_return(int32_t disposition, int32_t msgnum, int32_t iostat, LUB *lub);
+// No coarray run time is attached: always 0.
+KESTLE_EXPORT int32_t for__this_image_number_or_zero(void);
+
 // ---- Exit ------------------------------------------------------------------
 
 KESTLE_EXPORT int32_t for__exit_handler(int32_t have_status, int32_t status);

@@ -1,11 +1,85 @@
 // Units and files: the services the other subsystems call.
+//
+// A statement takes its unit at its start and gives it back at its end:
+//
+//   LUB *lub = nullptr;
+//   int r = for__acquire_lun(unit, &lub, blk, sk_write);   // blk->io_lub = lub
+//   ... the statement's work ...
+//   for__release_lun(unit);                                 // or for__io_return
+//
+// A second statement on an ordinary unit that a statement holds gets
+// message 40; units opened for asynchronous transfer wait in the lock layer.
 #pragma once
 
 #include <pthread.h>
 
+#include <cstdint>
+
 #include "kestle/export.h"
+#include "kestle/types/close_args.h"
+#include "kestle/types/file_entry.h"
+#include "kestle/types/lub.h"
+#include "kestle/types/threadstor.h"
 
 KESTLE_BEGIN_C
+
+// ---- the unit table ----------------------------------------------------------
+
+KESTLE_EXPORT extern lub_slot for__lub_table[kestle::table::slots];
+KESTLE_EXPORT extern for_threadstor for__static_threadstor_private;
+
+// A zeroed LUB holding only the unit number, linked into no table (unit -5
+// also gets its ISB block).  0 or 41.
+KESTLE_EXPORT int32_t for__create_lub(int32_t unit, LUB **out);
+
+// Finds or creates the unit's LUB and takes it for the statement: 0, 32, 40,
+// 41 or the number of writing another unit's pending record.
+KESTLE_EXPORT int32_t for__acquire_lun(int32_t unit, LUB **out, io_block *blk, int32_t kind);
+KESTLE_EXPORT int32_t for__release_lun(int32_t unit);
+// The pending-record step of acquisition, with the recorded kind: writes the
+// record another unit left pending on the unit's file first.
+KESTLE_EXPORT int32_t process_existing_lub(LUB *lub, int32_t kind);
+// The seven static LUBs of units -4, -3, -2, -1, 0, 5 and 6, unconnected;
+// start-up calls it once.
+KESTLE_EXPORT void for__preconnected_units_create(void);
+
+// ---- retiring units, the walk, NEWUNIT, the open-file table ------------------
+
+KESTLE_EXPORT int32_t for__deallocate_lub(int32_t unit);
+KESTLE_EXPORT int32_t free_evaporated_LUBS(void);
+KESTLE_EXPORT extern int32_t for__evaporate_list_flag;
+
+// The next unit of a walk over the unit table: start with *slot = -1; the walk
+// has ended when it stores -1 there.  0, the pending-record step's number, or
+// 2 when the walk stopped making progress.
+KESTLE_EXPORT int32_t for__get_next_lub(LUB **cursor, int32_t *slot, int32_t kind);
+KESTLE_EXPORT int32_t find_min_lun(int32_t slot);
+
+KESTLE_EXPORT int32_t for__get_free_newunit(int32_t *unit, int64_t type_code);
+KESTLE_EXPORT void for__release_newunit(int32_t unit);
+KESTLE_EXPORT extern uint32_t *for__newunit_mask;
+KESTLE_EXPORT extern int32_t for__newunit_curr;
+KESTLE_EXPORT extern int32_t for__newunit_flag;
+
+KESTLE_EXPORT extern for_file_bucket for__file_info_hash_table[kestle::file_table::buckets];
+KESTLE_EXPORT int32_t for__add_to_lf_table(LUB *lub);
+KESTLE_EXPORT int32_t for__rm_from_lf_table(LUB *lub);
+
+// ---- closing -------------------------------------------------------------------
+
+KESTLE_EXPORT int32_t for__close_proc(close_args *args, LUB *lub);
+KESTLE_EXPORT int32_t for__close_default(LUB *lub, int32_t retire);
+
+// ---- I/O size defaults ---------------------------------------------------------
+
+// -1: the variable is not set; -2: its value is erroneous.
+KESTLE_EXPORT extern int32_t for__l_blocksize;
+KESTLE_EXPORT extern int32_t for__l_buffercount;
+KESTLE_EXPORT extern int32_t for__l_fmtrecl;
+KESTLE_EXPORT extern int32_t for__l_ufmtrecl;
+KESTLE_EXPORT void for__default_io_sizes_env_init(void);
+
+// ---- the unit-lock layer -------------------------------------------------------
 
 // Guards the building of a traceback (and the unit-lock layer's tables).
 KESTLE_EXPORT extern pthread_mutex_t for__aio_global_mutex;
@@ -14,4 +88,26 @@ KESTLE_EXPORT extern pthread_mutex_t for__aio_global_mutex;
 KESTLE_EXPORT extern int (*for__pthread_mutex_lock_ptr)(pthread_mutex_t *);
 KESTLE_EXPORT extern int (*for__pthread_mutex_unlock_ptr)(pthread_mutex_t *);
 
+// Units with a lock block, and the seven preconnected units.
+KESTLE_EXPORT extern LUB *for__aio_lub_table[kestle::table::aio_buckets];
+KESTLE_EXPORT extern int32_t for__aio_initialized;
+KESTLE_EXPORT void for__aio_init(void);
+KESTLE_EXPORT int32_t for__aio_acquire_lun(int32_t unit, LUB **out, int32_t kind, int32_t *existed,
+                                           int32_t *queued, lub_slot *slot);
+KESTLE_EXPORT int32_t for__aio_acquire_lun_fname(const char *name, int32_t kind, LUB **out);
+KESTLE_EXPORT int32_t for__aio_release_lun(int32_t unit, int32_t mode);
+KESTLE_EXPORT int32_t for__aio_release(void);
+// 0 when the lock layer's index holds the unit, 1 otherwise.
+KESTLE_EXPORT int32_t for__aio_check_unit(int32_t unit);
+KESTLE_EXPORT int32_t for__aio_error_handling(LUB *lub, int32_t request, int32_t handled, int32_t msgnum,
+                                              int32_t iostat);
+
 KESTLE_END_C
+
+namespace kestle {
+
+// The statement error return: how a unit statement delivers an error it
+// found while it holds the unit, chosen by the unit's lock block.
+int32_t statement_error_return(int32_t disposition, int32_t number, LUB *lub);
+
+}  // namespace kestle

@@ -61,6 +61,26 @@ inline constexpr int no_message_buffer     = 503;
 inline constexpr int newunit_exhausted     = 550;
 inline constexpr int path_too_long         = 785;
 
+// ---- units and the I/O status return ----
+inline constexpr int too_many_records      = 27;   // "too many records in I/O statement, unit %d, file %s"
+inline constexpr int close_error           = 28;   // "CLOSE error, unit %d, file %s"
+inline constexpr int write_error           = 38;   // "error during write, unit %d, file %s"
+inline constexpr int open_close_mismatch   = 46;
+inline constexpr int fmt_recl_syntax       = 99;
+inline constexpr int ufmt_recl_syntax      = 100;
+inline constexpr int wrong_specifier       = 103;  // "incorrect %s specifier for connected file, ..."
+inline constexpr int wrong_specifier_value = 104;
+inline constexpr int blocksize_syntax      = 106;
+inline constexpr int buffercount_syntax    = 107;
+inline constexpr int udio_error            = 127;  // "User Defined I/O procedure returned error %d, message: '%.*s'"
+inline constexpr int udio_iomsg_truncated  = 129;
+inline constexpr int eor_during_read       = 268;
+inline constexpr int unknown_file          = 513;  // "Unknown"
+inline constexpr int close_unconnected     = 529;
+inline constexpr int end_of_file           = 613;
+inline constexpr int end_of_record         = 758;
+inline constexpr int free_failed           = 762;  // "Error freeing internal data structure."
+
 // Signals and floating-point traps.
 inline constexpr int floating_overflow       = 72;
 inline constexpr int floating_divide_by_zero = 73;

@@ -1,0 +1,14 @@
+// The statement error return of the unit statements.
+
+#include "kestle/core.h"
+#include "kestle/units.h"
+#include "units/unit_lock.h"
+
+namespace kestle {
+
+int32_t statement_error_return(int32_t disposition, int32_t number, LUB *lub) {
+    if (lub->lub_a_aio_ctl == nullptr) return for__io_return(disposition, number, number, lub);
+    return aio_statement_error(number, lub);
+}
+
+}  // namespace kestle
