@@ -16,6 +16,7 @@
 #include "kestle/memory.h"
 #include "kestle/support.h"
 #include "kestle/types/fpe.h"
+#include "kestle/units.h"
 
 for_excpt_info *for__l_excpt_info = nullptr;
 int32_t for__l_argc = 0;
@@ -144,11 +145,12 @@ void for_rtl_init_(const int32_t *argc, char **argv) {
         for__a_argv = nullptr;
     }
 
-    // The unit layer's for__preconnected_units_create() goes here: the seven
-    // preconnected units, connected by default at their first statement.
-    // The unit layer's for__aio_init() goes here: the unit-locking layer.
-    // The unit layer's for__default_io_sizes_env_init() goes here: the
-    // default block size, buffer count and record lengths from the environment.
+    // The seven preconnected units (each connected by default at its first
+    // statement), then the unit-locking layer, then the default block size,
+    // buffer count and record lengths from the environment.
+    for__preconnected_units_create();
+    for__aio_init();
+    for__default_io_sizes_env_init();
 
     set_fastmem_policy();
 

@@ -14,6 +14,7 @@
 #include "kestle/core.h"
 #include "kestle/memory.h"
 #include "kestle/types/fpe.h"
+#include "kestle/units.h"
 #include "tests/kit/child.h"
 #include "tests/kit/traps.h"
 
@@ -239,6 +240,24 @@ TEST(Shutdown, FinishRunsTheExitHandlerAndDropsTheStack) {
     EXPECT_EQ(r.out, "HHHHHHHH no-stack|");
     EXPECT_EQ(r.err, "viruvi: info (299): 4 floating divide-by-zero traps\n"
                      "viruvi: info (299): 4 floating divide-by-zero traps\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Startup, BringsUpTheUnitLayer) {
+    const auto r = kit::run_child(
+        [] {
+            for_rtl_init_(nullptr, nullptr);
+            // The preconnected units stand in the lock layer's index from start-up on.
+            for (const int32_t unit : {-4, -3, -2, -1, 0, 5, 6})
+                if (for__aio_check_unit(unit) != 0) _exit(1);
+            if (for__aio_initialized == 0) _exit(2);
+            if (for__l_blocksize != 1024 || for__l_buffercount != -2) _exit(3);
+        },
+        kit::with_env({{"FORT_BLOCKSIZE", "513"}, {"FORT_BUFFERCOUNT", "128"}, {"FOR_IGNORE_EXCEPTIONS", "yes"}}));
+    EXPECT_TRUE(r.exited && r.status == 0) << describe(r);
 }
 
 }  // namespace
