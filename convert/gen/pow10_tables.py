@@ -35,7 +35,7 @@ TIES = []
 
 def round_nearest(v):
     """v rounded to the nearest integer, a tie to the even one (10^23 in
-    binary64 and 10^28 in 64 bits are such ties: 5^k one bit too long)."""
+    binary64 is the one tie of these tables: 5^23 is one bit too long)."""
     q, r = divmod(v.numerator, v.denominator)
     twice = 2 * r
     if twice == v.denominator:
