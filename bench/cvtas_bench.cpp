@@ -66,73 +66,54 @@ std::vector<float> whole_range_floats() {
     return v;
 }
 
-template <class Body>
-void measure(benchmark::State &state, Body body) {
+// Runs `call` over the values, cycling, and reports the heap calls per call.
+template <class Values, class Call>
+void measure(benchmark::State &state, const Values &values, Call call) {
+    char buf[64];
     size_t i = 0;
     heap_calls = 0;
     counting = true;
     for (auto _ : state) {
-        body(i);
+        call(buf, values[i]);
+        benchmark::ClobberMemory();
         i = (i + 1) & (count - 1);
     }
     counting = false;
     state.counters["heap"] = benchmark::Counter(static_cast<double>(heap_calls) / static_cast<double>(state.iterations()));
 }
 
+int32_t start, end, exponent, class_code, status;
+
 void BM_cvtas_t_exponent_17(benchmark::State &state) {
-    const auto v = whole_range_doubles();
-    char buf[64];
-    int32_t start, end, exponent, class_code, status;
-    measure(state, [&](size_t i) {
-        benchmark::DoNotOptimize(cvtas_t_to_a(17, 0, 0x40000001u, buf, &start, &end, &exponent, &class_code, &status, v[i]));
-        benchmark::ClobberMemory();
+    measure(state, whole_range_doubles(), [](char *buf, double v) {
+        benchmark::DoNotOptimize(cvtas_t_to_a(17, 0, 0x40000001u, buf, &start, &end, &exponent, &class_code, &status, v));
     });
 }
 
 void BM_snprintf_e16(benchmark::State &state) {
-    const auto v = whole_range_doubles();
-    char buf[64];
-    measure(state, [&](size_t i) {
-        benchmark::DoNotOptimize(snprintf(buf, sizeof buf, "%.16e", v[i]));
-        benchmark::ClobberMemory();
-    });
+    measure(state, whole_range_doubles(),
+            [](char *buf, double v) { benchmark::DoNotOptimize(snprintf(buf, 64, "%.16e", v)); });
 }
 
 void BM_cvtas_t_fixed_10(benchmark::State &state) {
-    const auto v = up_to_1e8();
-    char buf[64];
-    int32_t start, end, exponent, class_code, status;
-    measure(state, [&](size_t i) {
-        benchmark::DoNotOptimize(cvtas_t_to_a(40, 10, 0x40000002u, buf, &start, &end, &exponent, &class_code, &status, v[i]));
-        benchmark::ClobberMemory();
+    measure(state, up_to_1e8(), [](char *buf, double v) {
+        benchmark::DoNotOptimize(cvtas_t_to_a(40, 10, 0x40000002u, buf, &start, &end, &exponent, &class_code, &status, v));
     });
 }
 
 void BM_snprintf_f10(benchmark::State &state) {
-    const auto v = up_to_1e8();
-    char buf[64];
-    measure(state, [&](size_t i) {
-        benchmark::DoNotOptimize(snprintf(buf, sizeof buf, "%.10f", v[i]));
-        benchmark::ClobberMemory();
-    });
+    measure(state, up_to_1e8(), [](char *buf, double v) { benchmark::DoNotOptimize(snprintf(buf, 64, "%.10f", v)); });
 }
 
 void BM_cvtas_s_exponent_9(benchmark::State &state) {
-    const auto v = whole_range_floats();
-    char buf[64];
-    int32_t start, end, exponent, class_code, status;
-    measure(state, [&](size_t i) {
-        benchmark::DoNotOptimize(cvtas_s_to_a(9, 0, 0x40000001u, buf, &start, &end, &exponent, &class_code, &status, v[i]));
-        benchmark::ClobberMemory();
+    measure(state, whole_range_floats(), [](char *buf, float v) {
+        benchmark::DoNotOptimize(cvtas_s_to_a(9, 0, 0x40000001u, buf, &start, &end, &exponent, &class_code, &status, v));
     });
 }
 
 void BM_snprintf_float_e8(benchmark::State &state) {
-    const auto v = whole_range_floats();
-    char buf[64];
-    measure(state, [&](size_t i) {
-        benchmark::DoNotOptimize(snprintf(buf, sizeof buf, "%.8e", static_cast<double>(v[i])));
-        benchmark::ClobberMemory();
+    measure(state, whole_range_floats(), [](char *buf, float v) {
+        benchmark::DoNotOptimize(snprintf(buf, 64, "%.8e", static_cast<double>(v)));
     });
 }
 

@@ -20,6 +20,30 @@ inline constexpr cvtas_u128 cvtas_make_u128(uint64_t hi, uint64_t lo) {
 inline constexpr uint64_t cvtas_hi(cvtas_u128 v) { return static_cast<uint64_t>(v >> 64); }
 inline constexpr uint64_t cvtas_lo(cvtas_u128 v) { return static_cast<uint64_t>(v); }
 
+// ---- the maps -----------------------------------------------------------------
+
+// A map entry: 10^T or 10^-T is entry `index` of the map's table.
+struct cvtas_map_entry {
+    int T;
+    int index;
+};
+
+// Tiny side, magnitude K: bucket K/8, or the next one when its T is below K
+// (so T >= K and the rest 10^(T-K) is a small non-negative power).
+inline cvtas_map_entry cvtas_map_tiny(const uint16_t *map, int K) {
+    unsigned w = map[K >> 3];
+    if (static_cast<int>(w >> 5) < K) w = map[(K >> 3) + 1];
+    return {static_cast<int>(w >> 5), static_cast<int>(w & 31)};
+}
+
+// Huge side, power k: bucket k/8 + 1 unless its T exceeds k, else bucket k/8
+// (so T <= k and the rest 10^(k-T) is a small non-negative power).
+inline cvtas_map_entry cvtas_map_huge(const uint16_t *map, int k) {
+    unsigned w = map[(k >> 3) + 1];
+    if (static_cast<int>(w >> 5) > k) w = map[k >> 3];
+    return {static_cast<int>(w >> 5), static_cast<int>(w & 31)};
+}
+
 // ---- binary64 ---------------------------------------------------------------
 
 inline constexpr int cvtas_pow10_t_max = 307;   // |k| served by cvtas_pow10_t
@@ -38,16 +62,13 @@ inline cvtas_p_t cvtas_pow10_t(int k) {
     int rest;
     double big;
     if (k < 0) {
-        const int K = -k;
-        unsigned w = cvtas_tiny_pten_t_map[K >> 3];
-        if (static_cast<int>(w >> 5) < K) w = cvtas_tiny_pten_t_map[(K >> 3) + 1];
-        big = cvtas_tiny_pten_t[w & 31];
-        rest = static_cast<int>(w >> 5) - K;            // 10^(T-K), T >= K
+        const cvtas_map_entry e = cvtas_map_tiny(cvtas_tiny_pten_t_map, -k);
+        big = cvtas_tiny_pten_t[e.index];
+        rest = e.T + k;
     } else {
-        unsigned w = cvtas_huge_pten_t_map[(k >> 3) + 1];
-        if (static_cast<int>(w >> 5) > k) w = cvtas_huge_pten_t_map[k >> 3];
-        big = cvtas_huge_pten_t[w & 31];
-        rest = k - static_cast<int>(w >> 5);
+        const cvtas_map_entry e = cvtas_map_huge(cvtas_huge_pten_t_map, k);
+        big = cvtas_huge_pten_t[e.index];
+        rest = k - e.T;
     }
     return {big * cvtas_pten_t[rest + 47], 1 + (rest > 22 ? 1 : 0), 1};
 }
@@ -91,16 +112,13 @@ inline cvtas_p64 cvtas_main_p64(int k) {   // -47 <= k <= 47
 inline cvtas_p64 cvtas_pow10_64(int k) {
     if (k >= -47 && k <= 47) return cvtas_main_p64(k);
     if (k < 0) {
-        const int K = -k;
-        unsigned w = cvtas_tiny_pten_64_map[K >> 3];
-        if (static_cast<int>(w >> 5) < K) w = cvtas_tiny_pten_64_map[(K >> 3) + 1];
-        const cvtas_p64 big{cvtas_tiny_pten_64[w & 31], cvtas_tiny_pten_64_bexp[w & 31], 1};
-        return cvtas_mul_p64(big, cvtas_main_p64(static_cast<int>(w >> 5) - K));
+        const cvtas_map_entry e = cvtas_map_tiny(cvtas_tiny_pten_64_map, -k);
+        const cvtas_p64 big{cvtas_tiny_pten_64[e.index], cvtas_tiny_pten_64_bexp[e.index], 1};
+        return cvtas_mul_p64(big, cvtas_main_p64(e.T + k));
     }
-    unsigned w = cvtas_huge_pten_64_map[(k >> 3) + 1];
-    if (static_cast<int>(w >> 5) > k) w = cvtas_huge_pten_64_map[k >> 3];
-    const cvtas_p64 big{cvtas_huge_pten_64[w & 31], cvtas_huge_pten_64_bexp[w & 31], 1};
-    return cvtas_mul_p64(big, cvtas_main_p64(k - static_cast<int>(w >> 5)));
+    const cvtas_map_entry e = cvtas_map_huge(cvtas_huge_pten_64_map, k);
+    const cvtas_p64 big{cvtas_huge_pten_64[e.index], cvtas_huge_pten_64_bexp[e.index], 1};
+    return cvtas_mul_p64(big, cvtas_main_p64(k - e.T));
 }
 
 // ---- 128-bit mantissas ------------------------------------------------------
@@ -183,16 +201,13 @@ inline cvtas_p128 cvtas_pow10_128(int k) {
     if (r >= -27 && r <= 55) {
         part = cvtas_small_p128(r);
     } else if (r < 0) {
-        const int K = -r;
-        unsigned w = cvtas_tiny_pten_128_map[K >> 3];
-        if (static_cast<int>(w >> 5) < K) w = cvtas_tiny_pten_128_map[(K >> 3) + 1];
-        part = cvtas_mul_p128(cvtas_entry_p128(cvtas_tiny_pten_128[w & 31], cvtas_tiny_pten_128_bexp[w & 31], 1),
-                              cvtas_small_p128(static_cast<int>(w >> 5) - K));
+        const cvtas_map_entry e = cvtas_map_tiny(cvtas_tiny_pten_128_map, -r);
+        part = cvtas_mul_p128(cvtas_entry_p128(cvtas_tiny_pten_128[e.index], cvtas_tiny_pten_128_bexp[e.index], 1),
+                              cvtas_small_p128(e.T + r));
     } else {
-        unsigned w = cvtas_huge_pten_128_map[(r >> 3) + 1];
-        if (static_cast<int>(w >> 5) > r) w = cvtas_huge_pten_128_map[r >> 3];
-        part = cvtas_mul_p128(cvtas_entry_p128(cvtas_huge_pten_128[w & 31], cvtas_huge_pten_128_bexp[w & 31], 1),
-                              cvtas_small_p128(r - static_cast<int>(w >> 5)));
+        const cvtas_map_entry e = cvtas_map_huge(cvtas_huge_pten_128_map, r);
+        part = cvtas_mul_p128(cvtas_entry_p128(cvtas_huge_pten_128[e.index], cvtas_huge_pten_128_bexp[e.index], 1),
+                              cvtas_small_p128(r - e.T));
     }
     return have ? cvtas_mul_p128(acc, part) : part;
 }

@@ -135,36 +135,28 @@ MAIN = 47          # the main binary64 and 64-bit tables cover -47..47
 EXACT_128 = 55     # 10^0..10^55 are exact in 128 bits (5^55 < 2^128)
 
 
-def emit_u64_list(name, values, per_line=3):
-    out = ["inline constexpr uint64_t %s[%d] = {" % (name, len(values))]
+def emit_list(name, ctype, fmt, values, per_line):
+    out = ["inline constexpr %s %s[%d] = {" % (ctype, name, len(values))]
     for i in range(0, len(values), per_line):
-        out.append("    " + ", ".join("0x%016XULL" % v for v in values[i:i + per_line]) + ",")
+        out.append("    " + ", ".join(fmt(v) for v in values[i:i + per_line]) + ",")
     out.append("};")
     return out
 
 
-def emit_i16_list(name, values, per_line=12):
-    out = ["inline constexpr int16_t %s[%d] = {" % (name, len(values))]
-    for i in range(0, len(values), per_line):
-        out.append("    " + ", ".join("%d" % v for v in values[i:i + per_line]) + ",")
-    out.append("};")
-    return out
+def emit_u64_list(name, values):
+    return emit_list(name, "uint64_t", lambda v: "0x%016XULL" % v, values, 3)
+
+
+def emit_i16_list(name, values):
+    return emit_list(name, "int16_t", str, values, 12)
 
 
 def emit_u16_list(name, values, per_line=10):
-    out = ["inline constexpr uint16_t %s[%d] = {" % (name, len(values))]
-    for i in range(0, len(values), per_line):
-        out.append("    " + ", ".join("0x%04X" % v for v in values[i:i + per_line]) + ",")
-    out.append("};")
-    return out
+    return emit_list(name, "uint16_t", lambda v: "0x%04X" % v, values, per_line)
 
 
-def emit_double_list(name, values, per_line=3):
-    out = ["inline constexpr double %s[%d] = {" % (name, len(values))]
-    for i in range(0, len(values), per_line):
-        out.append("    " + ", ".join(values[i:i + per_line]) + ",")
-    out.append("};")
-    return out
+def emit_double_list(name, values):
+    return emit_list(name, "double", str, values, 3)
 
 
 def emit_m128_list(name, ks):
