@@ -130,22 +130,22 @@ void cvtas_sub_mul(cvtas_bigint<N> &a, const cvtas_bigint<N> &b, uint64_t q) {
     a.trim();
 }
 
-// The digit floor(a / b) for a < 10 b, with a reduced to the remainder.
+// The quotient floor(a / b) for a < 2^64 b, with a reduced to the remainder.
 template <int N>
-unsigned cvtas_divide_digit(cvtas_bigint<N> &a, const cvtas_bigint<N> &b) {
+uint64_t cvtas_divide_word(cvtas_bigint<N> &a, const cvtas_bigint<N> &b) {
     if (cvtas_compare(a, b) < 0) return 0;
     const int shift = b.bit_length() > 64 ? b.bit_length() - 64 : 0;
     const uint64_t btop = cvtas_lo(b.bits_from(shift));
     const cvtas_u128 atop = a.bits_from(shift);
-    // Never above the true quotient: the divisor's top word is rounded up.
+    // Never above the true quotient (the divisor's top word is rounded up)
+    // and at most a few below it.
     uint64_t q = static_cast<uint64_t>(atop / (static_cast<cvtas_u128>(btop) + (shift ? 1 : 0)));
-    if (q > 9) q = 9;
     if (q) cvtas_sub_mul(a, b, q);
     while (cvtas_compare(a, b) >= 0) {
         cvtas_sub_mul(a, b, 1);
         ++q;
     }
-    return static_cast<unsigned>(q);
+    return q;
 }
 
 }  // namespace kestle

@@ -184,9 +184,11 @@ Scaled exact_path(const Number &x, int q, int m, char *digits, Remainder &rem) {
     const int two = x.e2 + k;
     if (two >= 0) R.shl(two); else S.shl(-two);
     if (cvtas_compare(R, S) >= 0) return Scaled::too_big;
-    for (int i = 0; i < m; ++i) {
-        R.mul_word(10);
-        digits[i] = static_cast<char>('0' + cvtas_divide_digit(R, S));
+    // Up to 19 digits per step: R < S, so R * 10^19 / S fits in a word.
+    for (int i = 0; i < m; i += 19) {
+        const int n = m - i < 19 ? m - i : 19;
+        R.mul_word(cvtas_pten_word[n]);
+        write_digits(digits + i, cvtas_divide_word(R, S), n);
     }
     rem.err = 0;
     rem.below = false;

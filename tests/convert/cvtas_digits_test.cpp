@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -136,19 +137,44 @@ const Case cases[] = {
     {"binary128 negative quiet NaN", Binary::b128, q_nan.low, q_nan.high, 3, 0, EXT | C_TEXTS, "nan", 0, 3, -5, 0},
 };
 
+// Whatever the thread's rounding mode: the engine's answers never follow it.
 TEST(DigitEngine, DocumentedCases) {
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        char buf[96];
+    for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " under rounding mode " + std::to_string(mode));
+            char buf[96];
+            std::memset(buf, '#', sizeof buf);
+            std::fesetround(mode);
+            const Output o = cvtas_test::call_engine(c.fmt, c.low, c.high, c.nd, c.frac, c.flags, buf);
+            std::fesetround(FE_TONEAREST);
+            EXPECT_EQ(o.text, c.text);
+            EXPECT_EQ(o.start, c.start);
+            EXPECT_EQ(o.exponent, c.exponent);
+            EXPECT_EQ(o.class_code, c.class_code);
+            EXPECT_EQ(o.status, c.status);
+            EXPECT_TRUE(o.returned_start);
+            EXPECT_EQ(buf[o.end], '\0');
+        }
+    }
+}
+
+// Long requests: 39 significant digits, then zeros, within the room the
+// caller gives (ndigits + 2) and not a byte beyond.
+TEST(DigitEngine, LongRequestsPadWithinTheirRoom) {
+    struct Long {
+        int nd, frac;
+        uint32_t flags;
+        size_t zeros;      // trailing zeros after the 39 digits
+    };
+    const Long requests[] = {{100, 0, 0, 61}, {100, 60, FIXED, 21}, {60, 200, FIXED, 21}};
+    for (const Long &r : requests) {
+        SCOPED_TRACE(std::to_string(r.nd) + " digits, frac " + std::to_string(r.frac));
+        char buf[256];
         std::memset(buf, '#', sizeof buf);
-        const Output o = cvtas_test::call_engine(c.fmt, c.low, c.high, c.nd, c.frac, c.flags, buf);
-        EXPECT_EQ(o.text, c.text);
-        EXPECT_EQ(o.start, c.start);
-        EXPECT_EQ(o.exponent, c.exponent);
-        EXPECT_EQ(o.class_code, c.class_code);
-        EXPECT_EQ(o.status, c.status);
-        EXPECT_TRUE(o.returned_start);
-        EXPECT_EQ(buf[o.end], '\0');
+        const Output o = cvtas_test::call_engine(Binary::b64, bits_of(0.1), 0, r.nd, r.frac, r.flags, buf);
+        EXPECT_EQ(o.text, "100000000000000005551115123125782702118" + std::string(r.zeros, '0'));
+        EXPECT_EQ(o.exponent, 0);
+        EXPECT_EQ(buf[r.nd + 2], '#');
     }
 }
 

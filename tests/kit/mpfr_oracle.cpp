@@ -107,12 +107,13 @@ namespace {
 
 enum class Tail { none, below_half, half, above_half };
 
-// The dropped digits compared with one half of the last kept place.
-Tail tail_of(const std::string &rest) {
-    if (rest.empty()) return Tail::none;
-    if (rest[0] > '5') return Tail::above_half;
-    if (rest[0] < '5') return Tail::below_half;
-    return rest.size() > 1 ? Tail::above_half : Tail::half;   // no trailing zeros
+// The digits from `from` on, dropped, compared with one half of the last
+// kept place (the digits have no trailing zeros).
+Tail tail_of(const std::string &digits, size_t from) {
+    if (from >= digits.size()) return Tail::none;
+    if (digits[from] > '5') return Tail::above_half;
+    if (digits[from] < '5') return Tail::below_half;
+    return digits.size() > from + 1 ? Tail::above_half : Tail::half;
 }
 
 bool rounds_up(Tail t, Round mode, bool negative, bool last_odd) {
@@ -137,11 +138,11 @@ Rounded round_significant(const ExactDecimal &x, int m, Round mode) {
         return r;
     }
     std::string kept = x.digits.substr(0, static_cast<size_t>(m));
-    const std::string rest = x.digits.size() > static_cast<size_t>(m) ? x.digits.substr(static_cast<size_t>(m)) : "";
     kept.resize(static_cast<size_t>(m), '0');
     r.exponent = x.exponent;
-    r.exact = rest.empty();
-    if (rounds_up(tail_of(rest), mode, x.negative, (kept.back() - '0') & 1)) {
+    const Tail tail = tail_of(x.digits, static_cast<size_t>(m));
+    r.exact = tail == Tail::none;
+    if (rounds_up(tail, mode, x.negative, (kept.back() - '0') & 1)) {
         int i = m - 1;
         while (i >= 0 && kept[static_cast<size_t>(i)] == '9') kept[static_cast<size_t>(i--)] = '0';
         if (i >= 0) {
@@ -163,7 +164,7 @@ Rounded round_at_place(const ExactDecimal &x, long place, Round mode) {
     r.exact = x.digits.empty();
     // 0 <= |x| < 10^place: nothing or one unit of 10^place.
     // |x| / 10^place is 0.digits when m = 0, below 0.1 when m < 0.
-    const Tail t = x.digits.empty() ? Tail::none : (m < 0 ? Tail::below_half : tail_of(x.digits));
+    const Tail t = x.digits.empty() ? Tail::none : (m < 0 ? Tail::below_half : tail_of(x.digits, 0));
     if (rounds_up(t, mode, x.negative, false)) {
         r.digits = "1";
         r.exponent = place + 1;
