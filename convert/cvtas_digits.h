@@ -71,11 +71,14 @@ inline Decision decide(const Request &rq, bool neg, bool odd, const Remainder &r
     return mask_up(rq, neg, sticky, odd, round) ? Decision::up : Decision::down;
 }
 
-// Adds one unit in the last of m digits; true when the carry leaves them.
-inline bool increment(char *digits, int m, char nine = '9', char after_nine = '0' + 10) {
+inline constexpr char decimal_set[] = "0123456789";
+
+// Adds one unit in the last of m digits of the radix whose digits `set`
+// lists in order; true when the carry leaves them (all are then '0').
+inline bool increment(char *digits, int m, const char *set, int radix) {
     for (int i = m - 1; i >= 0; --i) {
-        if (digits[i] != nine) {
-            digits[i] = digits[i] == '9' ? after_nine : static_cast<char>(digits[i] + 1);
+        if (digits[i] != set[radix - 1]) {
+            digits[i] = digits[i] == '9' ? set[10] : static_cast<char>(digits[i] + 1);
             return false;
         }
         digits[i] = '0';
@@ -83,9 +86,8 @@ inline bool increment(char *digits, int m, char nine = '9', char after_nine = '0
     return true;
 }
 
-inline int fill(char *p, char c, int64_t n) {
+inline void fill(char *p, char c, int64_t n) {
     for (int64_t i = 0; i < n; ++i) p[i] = c;
-    return static_cast<int>(n > 0 ? n : 0);
 }
 
 // Removes trailing zeros under flag 0x80, keeping at least one character.
@@ -130,7 +132,7 @@ inline Result hex_digits(char *buf, const Request &rq, const Number &x, int avai
     Result res{1, 0, x.E, 0};
     buf[0] = '0';
     bool carry = false;
-    if (mask_up(rq, x.neg, sticky, odd, round)) carry = increment(buf + 1, k, set[15], set[10]);
+    if (mask_up(rq, x.neg, sticky, odd, round)) carry = increment(buf + 1, k, set, 16);
     if (carry) {
         buf[0] = '8';                // 0.FF..F + one unit = 0.8 * 2^1
         res.start = 0;
@@ -144,9 +146,10 @@ inline Result hex_digits(char *buf, const Request &rq, const Number &x, int avai
 // ---- the decimal request ------------------------------------------------------------
 
 // X estimate: L = 16.16 fixed-point log2 of |x| from the exponent and the 16
-// bits after the leading one (never above the true log2), times log10(2)
-// rounded toward zero's far side of the product, so the floor is never above
-// the true decimal exponent and at most one below it.
+// bits after the leading one (never above the true log2), times log10(2) in
+// 32 fraction bits, rounded down when L >= 0 and up when L < 0 so that the
+// product never exceeds log10 |x|.  Its plain floor plus one is never above
+// the true X and at most one below it.
 inline int estimate_exponent(const Number &x) {
     const int64_t L = 65536 * static_cast<int64_t>(x.E - 1) + static_cast<int64_t>((x.M >> 111) & 0xFFFF);
     const int64_t M = L >= 0 ? 0x4D104D42 : 0x4D104D43;
@@ -249,7 +252,7 @@ Result decimal_digits(char *buf, const Request &rq, const Number &x) {
         return {0, static_cast<int>(count), static_cast<int32_t>(e > INT32_MAX ? INT32_MAX : e), 0};
     }
     Result res{1, static_cast<int>(p.n), X, 0};
-    if (d == Decision::up && increment(buf + 1, p.m)) {
+    if (d == Decision::up && increment(buf + 1, p.m, decimal_set, 10)) {
         buf[0] = '1';
         res.start = 0;
         ++res.exponent;
