@@ -73,7 +73,7 @@ int32_t convert(const Source &src, int32_t w, int32_t k, int32_t d, int32_t w2, 
     if (f) status = f_layout(c, w, kk, dd);
     else if (g) status = g_choice(c, kk, dd);
     else status = e_layout(c, kk, dd);
-    for__free_vm(heap);
+    if (heap != nullptr) for__free_vm(heap);
     return status;
 }
 
