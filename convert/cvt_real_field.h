@@ -23,7 +23,6 @@ struct Digits {
     int32_t cls = 0;
     int32_t status = 0;
 
-    char at(int64_t i) const { return i >= 0 && i < count ? p[i] : '0'; }
     bool special() const { return status == cvt_nan || status == cvt_infinity; }
 };
 

@@ -55,8 +55,9 @@ void engineering(Call &c, uint32_t engine_flags, bool zero, Digits &g, int64_t &
 
 int32_t e_layout(Call &c, int64_t k, int64_t d) {
     const bool hex = c.flags & ex;
-    // Hexadecimal digits exist in the engine only with the round-enable bit.
-    const uint32_t engine_flags = c.flags | engine_exp | (hex ? round_enable : 0);
+    // Exponent mode even under a stray F bit; hexadecimal digits exist in the
+    // engine only with the round-enable bit.
+    const uint32_t engine_flags = (c.flags & ~f_form) | engine_exp | (hex ? round_enable : 0);
     uint32_t first_flags = engine_flags;
     int64_t ndigits;
     if (c.g_special) {

@@ -4,10 +4,16 @@
 
 #include "convert/cvt_real_field.h"
 
+#include <algorithm>
+
 namespace kestle::real_field {
 
 int32_t f_layout(Call &c, int64_t wf, int64_t k, int64_t d) {
     using namespace cvt_real;
+    // A scale factor that puts every value far below the last place shown
+    // gives zero or one unit there whatever its size; keeping it above
+    // -2^30 keeps that unit's exponent inside the engine's range.
+    k = std::max<int64_t>(k, -(int64_t{1} << 30) - d);
     Digits g;
     // At most wf - 1 digits fit beside the decimal character.
     c.ask(wf - 1, d + k, c.flags | engine_fixed, c.work + c.half, g);
