@@ -1,0 +1,80 @@
+// The common set-up of every real output field: argument checks, the form,
+// the work buffer, and the hand-over to the F, E-family or G layout.
+
+#include "convert/cvt_real_field.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "kestle/core.h"
+
+namespace kestle::real_field {
+namespace {
+
+int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+}  // namespace
+
+void Call::ask(int64_t ndigits, int64_t frac, uint32_t engine_flags, char *buf, Digits &d) const {
+    // The engine leaves the class unwritten when asked for no digit.
+    d.cls = src->cls;
+    src->engine(*src, clamp32(ndigits), clamp32(frac), engine_flags, buf, d);
+}
+
+int32_t convert(const Source &src, int32_t w, int32_t k, int32_t d, int32_t w2, int32_t e, uint32_t flags,
+                char *buf, extended_options ext, int32_t *out_len) {
+    using namespace cvt_real;
+    if (w < 1 || d < 0 || e < 0) return cvt_bad_width;
+    int32_t own_len;
+    if (out_len == nullptr) out_len = &own_len;
+    *out_len = w;
+
+    Call c{};
+    c.src = &src;
+    c.out = buf;
+    c.w = w;
+    c.w2 = w2;
+    c.e = e;
+    c.flags = flags;
+    c.ext = ext.bits;
+    c.out_len = out_len;
+    // EX is a form of ES; EN and ES override a stray F bit.
+    const bool e_family = flags & (en | es | ex);
+    const bool f = !e_family && (flags & f_form);
+    const bool g = !e_family && !f && !(flags & e_form);
+    c.etype = (ext.bits & xo::no_optional_zero) && (flags & (e_form | en | es));
+    c.as_needed = (flags & exp_digits) && e == 0;
+
+    if (f && w == 1) {
+        buf[0] = '*';
+        return cvt_field_narrow;
+    }
+
+    char stack[stack_buffer];
+    void *heap = nullptr;
+    if (d > wide_field || w >= wide_field) {
+        const int64_t size = 2 * (std::max<int64_t>(d, w) + 2) + 4;
+        if (for__get_vm(size, 0, &heap) != 0) return cvt_field_narrow;
+        c.work = static_cast<char *>(heap);
+        c.half = size / 2;
+    } else {
+        c.work = stack;
+        c.half = stack_buffer / 2;
+    }
+
+    int64_t kk = k, dd = d;
+    if (flags & en) {
+        kk = 3;
+        dd += 2;
+    } else if (flags & (es | ex)) {
+        kk = 1;
+    }
+    int32_t status;
+    if (f) status = f_layout(c, w, kk, dd);
+    else if (g) status = g_choice(c, kk, dd);
+    else status = e_layout(c, kk, dd);
+    if (heap != nullptr) for__free_vm(heap);
+    return status;
+}
+
+}  // namespace kestle::real_field

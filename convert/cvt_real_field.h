@@ -1,0 +1,132 @@
+// The real output field layout, shared by its files: one call's state, the
+// digit engine behind one function address, and the layouts of the F form,
+// the E family, the G choice and the NaN and Infinity texts.  Only the entry
+// file knows the three formats; everything here is compiled once.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "kestle/cvt_real.h"
+#include "kestle/types/cvt_status.h"
+#include "kestle/types/extended_options.h"
+
+namespace kestle::real_field {
+
+// One answer of the digit engine: the digits from p, count of them (reads
+// past them are zeros); X the decimal exponent of 0.d1d2..., or the binary
+// one in hexadecimal mode, or the text length of NaN and infinity.
+struct Digits {
+    const char *p = nullptr;
+    int64_t count = 0;
+    int32_t X = 0;
+    int32_t cls = 0;
+    int32_t status = 0;
+
+    bool special() const { return status == cvt_nan || status == cvt_infinity; }
+};
+
+struct Source;
+using engine_fn = void (*)(const Source &src, int32_t ndigits, int32_t frac, uint32_t flags, char *buf,
+                           Digits &out);
+
+// The value: its bits, its class code (the engine's numbering, so that a
+// request for no digits, which the engine leaves unclassified, still has one)
+// and what the G choice asks of it before any digits exist.
+struct Source {
+    uint64_t low = 0, high = 0;
+    int32_t cls = 0;
+    bool zero = false;           // +-0
+    bool list_f_range = false;   // 1 <= |x| < 10^7 in the value's own format
+    int32_t hex_count = 0;       // hexadecimal digits asked by EX with d = 0
+    engine_fn engine = nullptr;
+};
+
+// Engine flags the layout adds to the caller's.
+inline constexpr uint32_t engine_status = 0x40000000;
+inline constexpr uint32_t engine_marker = 0x4000000;   // set as the layout always has; no effect
+inline constexpr uint32_t engine_fixed  = engine_status | engine_marker | cvt_real::f_form;
+inline constexpr uint32_t engine_exp    = engine_status | engine_marker | cvt_real::e_form;
+
+// Fields with w < 62 and d <= 62 fit the stack buffer: 128 bytes as two
+// halves, the fixed-form digits in the second.
+inline constexpr int32_t stack_buffer = 128;
+inline constexpr int32_t wide_field = 62;
+
+// One call.
+struct Call {
+    const Source *src;
+    char *out;             // the caller's field of w characters
+    int64_t w;
+    int64_t w2;
+    int64_t e;
+    uint32_t flags;
+    uint32_t ext;
+    int32_t *out_len;
+    char *work;            // the work buffer and its half
+    int64_t half;
+    bool etype;            // extended bit 8 with the E-family flags: the E-type mode
+    bool as_needed;        // Ee given with e = 0
+    // What the G choice learnt for the E layout.
+    bool g_special;        // its engine call met a NaN or an infinity
+    bool g_nonnegative;    // its engine call saw a value >= +0 (for the shortened '*' fill)
+
+    bool sp() const { return flags & cvt_real::plus_sign; }
+    bool xbit(uint32_t b) const { return ext & b; }
+    char decimal_char() const { return (ext & 4) ? ',' : '.'; }
+    void ask(int64_t ndigits, int64_t frac, uint32_t engine_flags, char *buf, Digits &d) const;
+};
+
+inline void fill(char *p, int64_t n, char c) {
+    if (n > 0) memset(p, c, static_cast<size_t>(n));
+}
+
+// n digits from index `from` of the engine's string; zeros past its ends.
+inline void copy_digits(char *dst, const Digits &g, int64_t from, int64_t n) {
+    if (n <= 0) return;
+    int64_t lo = from < 0 ? -from : 0;                       // zeros before the string
+    if (lo > n) lo = n;
+    int64_t hi = g.count - from;                             // end of the string in dst
+    if (hi > n) hi = n;
+    if (hi < lo) hi = lo;
+    fill(dst, lo, '0');
+    if (hi > lo) memcpy(dst + lo, g.p + from + lo, static_cast<size_t>(hi - lo));
+    fill(dst + hi, n - hi, '0');
+}
+
+// n asterisks, then blanks to the end of the field.
+inline int32_t stars(const Call &c, int64_t n, int32_t status) {
+    if (n > c.w) n = c.w;
+    fill(c.out, n, '*');
+    fill(c.out + n, c.w - n, ' ');
+    return status;
+}
+
+int32_t sign_to_print_for_zero(bool is_zero, int32_t class_code, bool ext64, bool ext2, bool sp);
+
+// The NaN and infinity fields; 0 when the text was written, else the status
+// of the asterisks (2, or 14 in the E-type mode).
+int32_t nan_field(const Call &c, int64_t avail, const Digits &text);
+int32_t infinity_field(const Call &c, int64_t avail, const Digits &text);
+// The status of a layout that met a NaN or an infinity.
+int32_t special_field(const Call &c, int64_t avail, const Digits &text);
+
+// Fw'.d with scale factor k into the first wf characters of the field.
+int32_t f_layout(Call &c, int64_t wf, int64_t k, int64_t d);
+// E, D, EN, ES, EX, and G decided as E.
+int32_t e_layout(Call &c, int64_t k, int64_t d);
+// G: F or E.
+int32_t g_choice(Call &c, int64_t k, int64_t d);
+
+// Decimal digits of a magnitude, at least 1.
+inline int64_t decimal_count(int64_t v) {
+    int64_t n = 1;
+    for (v = v < 0 ? -v : v; v >= 10; v /= 10) ++n;
+    return n;
+}
+
+// The whole conversion, once the entry has described the value.
+int32_t convert(const Source &src, int32_t w, int32_t k, int32_t d, int32_t w2, int32_t e, uint32_t flags,
+                char *buf, extended_options ext, int32_t *out_len);
+
+}  // namespace kestle::real_field
