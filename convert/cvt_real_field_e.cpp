@@ -116,7 +116,6 @@ int32_t e_layout(Call &c, int64_t k, int64_t d) {
         len += lead;
     } else {
         ++len;
-        if (d == 0 && zero) ++len;   // EN with d = 0 of a zero: its '0' counts twice
     }
     if (len > c.w) return stars(c, c.w, cvt_field_narrow);
     const int64_t w = (c.flags & minimal_width) ? len : c.w;

@@ -230,9 +230,10 @@ TEST(RealField, ExponentForms) {
         {"EN12.3 of 12345.6 with a stray F bit", b64(12345.6), 12, 0, 3, 0, 0, EN | F | R, 0, "  12.346E+03", 0, 10},
         {"EN12.3 of 123456", b64(123456.0), 12, 0, 3, 0, 0, EN | R, 0, " 123.456E+03", 0, 11},
         {"EN12.3E1 of 1e10", b64(1e10), 12, 0, 3, 0, 1, EN | Ee | R, 0, "   10.000E+9", 0, 9},
-        // EN with d = 0 of a zero counts its one digit twice.
-        {"EN7.0 of 0", b64(0.0), 7, 0, 0, 0, 0, EN | R, 0, " 0.E+00", 0, 7},
-        {"EN6.0 of 0", b64(0.0), 6, 0, 0, 0, 0, EN | R, 0, "******", 2, 6},
+        // EN with d = 0 of a zero: the field "0.E+00" takes six characters.
+        {"EN7.0 of 0", b64(0.0), 7, 0, 0, 0, 0, EN | R, 0, " 0.E+00", 0, 6},
+        {"EN6.0 of 0", b64(0.0), 6, 0, 0, 0, 0, EN | R, 0, "0.E+00", 0, 6},
+        {"EN5.0 of 0", b64(0.0), 5, 0, 0, 0, 0, EN | R, 0, "*****", 2, 5},
     };
     for (const Case &c : cases) run(c);
 }
