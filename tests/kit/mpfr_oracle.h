@@ -1,0 +1,67 @@
+// The exact oracle of the numeric tests, built on GNU MPFR: the exact decimal
+// expansion of a binary32, binary64 or binary128 value (every binary value
+// has a finite one), and its correct rounding to a number of significant
+// digits or at a decimal place under each rounding direction.  The rounding
+// is plain decimal string arithmetic on the exact digits, so it depends on
+// nothing the library computes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kit {
+
+enum class Binary { b32, b64, b128 };
+
+enum class Round { nearest_even, toward_zero, down, up, nearest_away };
+
+// The round direction of a round code (bits 22-24 of an engine flag word, as
+// a number 0..7).
+Round round_of_code(unsigned code);
+const char *round_name(Round r);
+
+// |x| = 0.digits * 10^exponent exactly, digits without trailing zeros
+// (empty for zero).
+struct ExactDecimal {
+    bool negative = false;
+    std::string digits;
+    long exponent = 0;
+};
+
+// A finite value given by its bits (binary128: low and high halves).
+ExactDecimal exact_decimal(Binary format, uint64_t low, uint64_t high = 0);
+ExactDecimal exact_decimal(float x);
+ExactDecimal exact_decimal(double x);
+ExactDecimal exact_decimal_quad(uint64_t low, uint64_t high);
+
+// A rounded magnitude: 0.digits * 10^exponent; `carried` when rounding
+// up gave a new leading digit (the digits are then 1 followed by zeros and
+// the exponent one higher); `zero` when it rounded to nothing at all.
+struct Rounded {
+    std::string digits;
+    long exponent = 0;
+    bool carried = false;
+    bool zero = false;
+    bool exact = false;   // nothing was dropped
+};
+
+// Rounded to m >= 1 significant digits (padded with zeros when shorter).
+Rounded round_significant(const ExactDecimal &x, int m, Round mode);
+
+// Rounded to a multiple of 10^place: the digits down to that place (a
+// result of one unit there is "1" with exponent place + 1).
+Rounded round_at_place(const ExactDecimal &x, long place, Round mode);
+
+// The bits of the binary value nearest to a decimal text (anything
+// mpfr_strtofr reads, such as "1e23" or "-0.1") under a rounding direction,
+// with the format's subnormals, overflow to infinity or to the largest
+// finite value as IEEE directed rounding says.
+struct BinaryBits {
+    uint64_t low = 0, high = 0;    // binary32 and binary64: low only
+};
+BinaryBits binary_of_decimal(Binary format, const char *text, Round mode);
+
+// The value of x rounded to nearest binary64, for messages.
+double approximate(const ExactDecimal &x);
+
+}  // namespace kit
