@@ -1,0 +1,150 @@
+// Private to the edit-descriptor item conversion (for_fmt_val*.cpp): how an
+// opcode and a type code choose a converter, and the modes both directions
+// read from the ISB and the unit.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#include "kestle/types/edit_opcode.h"
+#include "kestle/types/extended_options.h"
+#include "kestle/types/isb.h"
+#include "kestle/types/items.h"
+
+namespace kestle::fmt_val {
+
+// ---- type codes --------------------------------------------------------------
+
+enum class group : uint8_t { other, sint, uint, logical, real_s, real_t, real_x, character };
+
+// Raw-data size of B, O and Z editing.
+inline constexpr uint8_t raw_elem_len = 0;     // the element length (character)
+inline constexpr uint8_t raw_word = 0xFF;      // the first 4 bytes as an unsigned number
+
+struct type_info {
+    group g = group::other;
+    uint8_t bytes = 0;          // value size of an integer or logical
+    uint8_t raw = raw_word;
+};
+
+constexpr std::array<type_info, tc_max + 1> make_type_table() {
+    std::array<type_info, tc_max + 1> t{};
+    const auto ints = [&](int tc, group g, uint8_t n) { t[tc] = {g, n, n}; };
+    ints(5, group::sint, 1), ints(7, group::sint, 2), ints(9, group::sint, 4), ints(11, group::sint, 8);
+    ints(6, group::uint, 1), ints(8, group::uint, 2), ints(10, group::uint, 4), ints(12, group::uint, 8);
+    ints(14, group::logical, 1), ints(15, group::logical, 2), ints(16, group::logical, 4);
+    ints(17, group::logical, 8);
+    // The other 4-byte logical has no raw-data size of its own: B, O and Z
+    // read its first 4 bytes as an unsigned number.
+    t[13] = {group::logical, 4, raw_word};
+    for (int tc = 26; tc <= 30; ++tc) t[tc] = {group::real_s, 0, 4};
+    for (int tc : {40, 41, 44, 48, 49}) t[tc] = {group::real_t, 0, 8};
+    for (int tc : {50, 52}) t[tc] = {group::real_x, 0, 16};
+    t[56] = {group::character, 0, raw_elem_len};
+    t[57] = {group::character, 0, raw_word};
+    return t;
+}
+
+inline constexpr auto type_table = make_type_table();
+
+inline type_info type_of(int32_t tc) {
+    return tc >= 0 && tc <= tc_max ? type_table[static_cast<size_t>(tc)] : type_info{};
+}
+
+inline bool is_integer(group g) { return g == group::sint || g == group::uint; }
+inline bool is_real(group g) { return g == group::real_s || g == group::real_t || g == group::real_x; }
+
+// ---- opcodes -------------------------------------------------------------------
+
+enum class op_kind : uint8_t { invalid, q, chars, integer, logical, raw, real, g };
+
+struct op_info {
+    op_kind kind = op_kind::invalid;
+    uint8_t radix = 0;          // raw data
+    bool exponent_given = false; // the forms with an Ee part
+    uint32_t real_flags = 0;    // real output flags of the E, D, F, EN, ES and EX forms
+};
+
+inline constexpr int op_table_size = op_ex + 1;
+
+constexpr std::array<op_info, op_table_size> make_op_table() {
+    std::array<op_info, op_table_size> t{};
+    const auto set = [&](std::initializer_list<int> ops, op_info v) { for (int o : ops) t[o] = v; };
+    set({op_q}, {op_kind::q});
+    set({op_a, op_literal, op_aw}, {op_kind::chars});
+    set({op_i, op_iw, op_iwm}, {op_kind::integer});
+    set({op_l, op_lw}, {op_kind::logical});
+    set({op_o, op_ow, op_owm}, {op_kind::raw, 8});
+    set({op_z, op_zw, op_zwm}, {op_kind::raw, 16});
+    set({op_b, op_bw, op_bwm}, {op_kind::raw, 2});
+    set({op_g, op_gwd}, {op_kind::g});
+    set({op_gwde}, {op_kind::g, 0, true});
+    set({op_d, op_dwd}, {op_kind::real, 0, false, 5});
+    set({op_e, op_ewd}, {op_kind::real, 0, false, 1});
+    set({op_ewde}, {op_kind::real, 0, true, 65});
+    set({op_f, op_fwd}, {op_kind::real, 0, false, 2});
+    set({op_en, op_enwd}, {op_kind::real, 0, false, 512});
+    set({op_enwde}, {op_kind::real, 0, true, 576});
+    set({op_es, op_eswd}, {op_kind::real, 0, false, 1024});
+    set({op_eswde}, {op_kind::real, 0, true, 1088});
+    set({op_ex}, {op_kind::real, 0, false, 0x1C40});
+    return t;
+}
+
+inline constexpr auto op_table = make_op_table();
+
+inline op_info op_of(int8_t opcode) {
+    return opcode >= 0 && opcode < op_table_size ? op_table[static_cast<size_t>(opcode)] : op_info{};
+}
+
+// ---- modes ---------------------------------------------------------------------
+
+// The unit's modes that the conversions read; all off without a unit.
+struct unit_modes {
+    bool decimal_comma = false;
+    bool std_semantics = false;
+    bool nonzero_true = false;
+    bool nuf_format = false;
+    bool minus_zero = false;
+    bool g_zero_f = false;
+};
+
+unit_modes modes_of(const LUB *lub);
+
+// The extended options bits both directions build (input uses only the
+// decimal comma).
+uint32_t decimal_comma_bit(const ISB &isb, const unit_modes &u);
+uint32_t output_ext_bits(const ISB &isb, const unit_modes &u);
+
+// Round-enable and the rounding code of isb_round, for the real converters.
+uint32_t round_flags(uint8_t round);
+
+inline extended_options ext_of(uint32_t bits) { return extended_options{4, bits}; }
+
+// The converters take the low 32 bits of the width.
+inline int32_t width_of(const ISB &isb) { return static_cast<int32_t>(isb.isb_w); }
+
+// Cvt statuses to message numbers.
+int32_t output_message(int32_t status);
+int32_t input_message(int32_t status);
+
+// ---- item values -----------------------------------------------------------------
+
+template <class T>
+T load(const void *p) {
+    T v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <class T>
+void store(void *p, T v) {
+    memcpy(p, &v, sizeof v);
+}
+
+// A signed load of an integer or logical value of n bytes.
+int64_t load_signed(const void *p, uint8_t n);
+
+}  // namespace kestle::fmt_val
