@@ -1,6 +1,7 @@
-// Private to the edit-descriptor item conversion (for_fmt_val*.cpp): how an
-// opcode and a type code choose a converter, and the modes both directions
-// read from the ISB and the unit.
+// Private to the edit-descriptor item conversion (for_fmt_val_*.cpp): how an
+// opcode and a type code choose a converter, the modes both directions read
+// from the ISB and the unit, and the status-to-message rules.  All of it is
+// small and inline: it runs once per item.
 #pragma once
 
 #include <array>
@@ -8,10 +9,14 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "kestle/cvt_real.h"
+#include "kestle/types/cvt_status.h"
 #include "kestle/types/edit_opcode.h"
 #include "kestle/types/extended_options.h"
 #include "kestle/types/isb.h"
 #include "kestle/types/items.h"
+#include "kestle/types/lub.h"
+#include "kestle/types/messages.h"
 
 namespace kestle::fmt_val {
 
@@ -111,24 +116,68 @@ struct unit_modes {
     bool g_zero_f = false;
 };
 
-unit_modes modes_of(const LUB *lub);
+inline unit_modes modes_of(const LUB *lub) {
+    if (lub == nullptr) return {};
+    return {lub->lub_decimal == 2,       lub->lub_std_semantics != 0, lub->lub_nonzero_true != 0,
+            lub->lub_nuf_format != 0,    lub->lub_minus_zero != 0,    lub->lub_g_zero_f != 0};
+}
 
-// The extended options bits both directions build (input uses only the
-// decimal comma).
-uint32_t decimal_comma_bit(const ISB &isb, const unit_modes &u);
-uint32_t output_ext_bits(const ISB &isb, const unit_modes &u);
+// The extended options bits of input: only the decimal comma.  DP in the
+// format wins over both the unit's DECIMAL= and an earlier DC.
+inline uint32_t decimal_comma_bit(const ISB &isb, const unit_modes &u) {
+    const bool comma = (u.decimal_comma || (isb.isb_edit_flags & isb::edit_dc)) &&
+                       !(isb.isb_edit_flags & isb::edit_dp);
+    return comma ? xo::decimal_comma : 0;
+}
+
+// Those of output (the nonzero-true and list-G bits are the caller's).
+inline uint32_t output_ext_bits(const ISB &isb, const unit_modes &u) {
+    uint32_t bits = decimal_comma_bit(isb, u);
+    if (u.minus_zero) bits |= xo::minus_zero;
+    if (isb.isb_edit_flags & isb::edit_default_width) bits |= xo::no_optional_zero;
+    if (isb.isb_edit_flags & isb::edit_g) bits |= xo::keep_exponent_letter;
+    if (isb.isb_edit_flags & isb::edit_cf40) bits |= xo::minus_on_zero_digits;
+    return bits;
+}
 
 // Round-enable and the rounding code of isb_round, for the real converters.
-uint32_t round_flags(uint8_t round);
+inline uint32_t round_flags(uint8_t round) {
+    uint32_t code = 0;   // none given, NEAREST and PROCESSOR_DEFINED: nearest-even
+    switch (round) {
+    case isb::round_up: code = cvt_real::round_up; break;
+    case isb::round_down: code = cvt_real::round_down; break;
+    case isb::round_zero: code = cvt_real::round_zero; break;
+    case isb::round_compatible: code = cvt_real::round_away; break;
+    default: break;
+    }
+    return cvt_real::round_enable | code;
+}
 
 inline extended_options ext_of(uint32_t bits) { return extended_options{4, bits}; }
 
 // The converters take the low 32 bits of the width.
 inline int32_t width_of(const ISB &isb) { return static_cast<int32_t>(isb.isb_w); }
 
-// Cvt statuses to message numbers.
-int32_t output_message(int32_t status);
-int32_t input_message(int32_t status);
+// Cvt statuses to message numbers: a NaN or an infinity written or read is
+// no error.
+inline int32_t output_message(int32_t status) {
+    switch (status) {
+    case cvt_ok:
+    case cvt_nan:
+    case cvt_infinity: return msg::success;
+    case cvt_record_overflow: return msg::output_overflows_record;
+    default: return msg::output_conversion;
+    }
+}
+
+inline int32_t input_message(int32_t status) {
+    switch (status) {
+    case cvt_ok:
+    case cvt_nan:
+    case cvt_infinity: return msg::success;
+    default: return msg::input_conversion;
+    }
+}
 
 // ---- item values -----------------------------------------------------------------
 
@@ -145,6 +194,13 @@ void store(void *p, T v) {
 }
 
 // A signed load of an integer or logical value of n bytes.
-int64_t load_signed(const void *p, uint8_t n);
+inline int64_t load_signed(const void *p, uint8_t n) {
+    switch (n) {
+    case 1: return load<int8_t>(p);
+    case 2: return load<int16_t>(p);
+    case 4: return load<int32_t>(p);
+    default: return load<int64_t>(p);
+    }
+}
 
 }  // namespace kestle::fmt_val

@@ -1,5 +1,6 @@
-// for__cvt_value: a field of isb_w characters into one I/O item under the
-// data edit descriptor the format interpreter left in the ISB.
+// Edit-descriptor item conversion, the module's input half: for__cvt_value
+// reads a field of isb_w characters into one I/O item under the data edit
+// descriptor the format interpreter left in the ISB.
 
 #include <climits>
 #include <limits>
@@ -155,7 +156,7 @@ int32_t store_real_truth(const char *text, int32_t w, const dsc_itm_info &item, 
 // Real editing and G of anything else.  The forms with an Ee part read
 // blanks as zeros; BN wins over both.
 int32_t read_real(const char *text, const dsc_itm_info &item, const type_info &t, const ISB &isb,
-                  const op_info &op, const unit_modes &u) {
+                  const op_info &op) {
     if (!is_real(t.g)) return msg::format_mismatch;
     const int32_t w = width_of(isb);
     if (isb.isb_item_flags & isb::item_logical_given) return store_real_truth(text, w, item, t.g);
@@ -165,7 +166,7 @@ int32_t read_real(const char *text, const dsc_itm_info &item, const type_info &t
     if (isb.isb_modes & isb::mode_bn) options |= CVTAS_IN_SKIP_BLANK;
     const int32_t k = isb.isb_scale;
     const int32_t d = isb.isb_d;
-    const extended_options ext = ext_of(decimal_comma_bit(isb, u));
+    const extended_options ext = ext_of(decimal_comma_bit(isb, modes_of(isb.isb_a_lub)));
     int32_t status;
     switch (t.g) {
     case group::real_s: {
@@ -211,7 +212,6 @@ int32_t copy_in(const char *text, const dsc_itm_info &item, const ISB &isb) {
 int32_t cvt_value(const ISB &isb, const char *text, const dsc_itm_info &item) {
     const op_info op = op_of(isb.isb_opcode);
     const type_info t = type_of(item.type);
-    const unit_modes u = modes_of(isb.isb_a_lub);
 
     switch (op.kind) {
     case op_kind::invalid:
@@ -220,14 +220,14 @@ int32_t cvt_value(const ISB &isb, const char *text, const dsc_itm_info &item) {
     case op_kind::integer: return read_integer(text, item, t, isb);
     case op_kind::logical: return read_logical(text, item, t, isb);
     case op_kind::raw: return read_raw(text, item, t, isb, op.radix);
-    case op_kind::real: return read_real(text, item, t, isb, op, u);
+    case op_kind::real: return read_real(text, item, t, isb, op);
     case op_kind::g:
         // isb_d and isb_e stay as they are: the next item under the same
         // repeated descriptor may be a real that needs them.
         if (is_integer(t.g)) return read_integer(text, item, t, isb);
         if (t.g == group::logical) return read_logical(text, item, t, isb);
         if (t.g == group::character) return copy_in(text, item, isb);
-        return read_real(text, item, t, isb, op, u);
+        return read_real(text, item, t, isb, op);
     }
     return msg::invalid_argument;
 }
