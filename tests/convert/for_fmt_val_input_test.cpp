@@ -18,14 +18,12 @@
 
 namespace {
 
+using fv::bits;
 using fv::Item;
 using fv::Modes;
 using fv::UnitModes;
 namespace isbf = kestle::isb;
 namespace msg = kestle::msg;
-
-uint64_t bits(double v) { return std::bit_cast<uint64_t>(v); }
-uint64_t bits(float v) { return std::bit_cast<uint32_t>(v); }
 
 // The bytes beyond an item of n bytes hold this, and must keep it.
 constexpr uint64_t beyond = 0xA5A5A5A5A5A5A5A5;
@@ -374,6 +372,39 @@ TEST_F(CvtValue, RealDescriptorsReachTheirFrontEnd) {
                 << r.row << ": the row cannot see its bits";
         }
     }
+}
+
+// The same bounds on input: a short item of a code without a raw-data size
+// takes only its own bytes, and a value that needs more is out of range.
+TEST_F(CvtValue, RawDataStaysInsideTheItem) {
+    Item it(Item::Direct{}, tc_char_57, 2, 0xA5A5A5A5A5A5A5A5);
+    edit(op_zw, 0, 1);
+    EXPECT_EQ(read("4241", it), 0);
+    EXPECT_EQ(it.low(), 0xA5A5A5A5A5A54241u);
+    EXPECT_EQ(read("434241", it), bad_input);
+    EXPECT_EQ(it.low(), 0xA5A5A5A5A5A50000u) << "out of range: 0, and nothing past the item";
+    EXPECT_EQ(read("xy", it), bad_input);
+    EXPECT_EQ(it.low(), 0xA5A5A5A5A5A50000u) << "a bad field keeps the value";
+    Item huge(Item::Direct{}, tc_char, int64_t{1} << 32);
+    EXPECT_EQ(read("41", huge), bad_input);
+}
+
+TEST_F(CvtValue, BadWidths) {
+    Item chars{std::string_view("xyz")};
+    Item n(tc_int4, uint64_t{5});
+    Item x(tc_real8, 2.0);
+    const char text[] = "T";
+    for (int8_t op : {op_aw, op_iw, op_lw, op_zw, op_fwd}) {
+        edit(op, -1, 1);
+        const Item &it = op == op_aw ? chars : op == op_fwd ? x : n;
+        EXPECT_EQ(for__cvt_value(isb, text, it.info()), bad_input) << "opcode " << int{op} << " with w = -1";
+    }
+    EXPECT_EQ(chars.text(), "xyz");
+    // A logical constant for a real item decides by its first character;
+    // an empty field has none and reads nothing.
+    edit(op_fwd, 0, 1, 0, {0, 0, isbf::item_logical_given});
+    EXPECT_EQ(for__cvt_value(isb, nullptr, x.info()), 0);
+    EXPECT_EQ(x.as<double>(), -1.0);
 }
 
 }  // namespace

@@ -23,6 +23,10 @@
 
 namespace fv {
 
+// The bits of a real value, as an item's low bytes.
+inline uint64_t bits(double v) { return std::bit_cast<uint64_t>(v); }
+inline uint64_t bits(float v) { return std::bit_cast<uint32_t>(v); }
+
 // The edit state a case sets besides the descriptor.
 struct Modes {
     uint8_t modes = 0;        // isb_modes

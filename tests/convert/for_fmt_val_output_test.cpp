@@ -18,6 +18,7 @@
 
 namespace {
 
+using fv::bits;
 using fv::Item;
 using fv::Modes;
 using fv::UnitModes;
@@ -50,9 +51,6 @@ protected:
         }
     }
 };
-
-uint64_t bits(double v) { return std::bit_cast<uint64_t>(v); }
-uint64_t bits(float v) { return std::bit_cast<uint32_t>(v); }
 
 struct Case {
     const char *row;
@@ -536,6 +534,19 @@ TEST_F(FormatValue, StatusesToMessages) {
         }
         expect(it, c.text, c.message, c.row);
     }
+}
+
+// Items shorter than the word that B, O and Z read of an item without a
+// raw-data size of its own give only their own bytes; a raw-data size that
+// no converter can take is refused before any byte is read.
+TEST_F(FormatValue, RawDataStaysInsideTheItem) {
+    Item short_chars(Item::Direct{}, tc_char_57, 2, 0xFFFF4241);
+    edit(op_zw, 8, 1);
+    expect(short_chars, "    4241", 0, "Z8 of a 2-character item of code 57");
+    Item word_chars(Item::Direct{}, tc_char_57, 6, 0xFFFF44434241);
+    expect(word_chars, "44434241", 0, "Z8 of a 6-character item of code 57: its first 4 bytes");
+    Item huge(Item::Direct{}, tc_char, int64_t{1} << 32);
+    expect(huge, untouched, msg::output_conversion, "Z8 of a character item of 2^32 bytes");
 }
 
 }  // namespace
