@@ -3,7 +3,6 @@
 // descriptor the format interpreter left in the ISB.  The input half is
 // for_fmt_val_input.cpp.
 
-#include <climits>
 
 #include "convert/for_fmt_val.h"
 #include "kestle/cvt_int.h"

@@ -37,9 +37,13 @@ struct type_info {
 constexpr std::array<type_info, tc_max + 1> make_type_table() {
     std::array<type_info, tc_max + 1> t{};
     const auto ints = [&](int tc, group g, uint8_t n) { t[tc] = {g, n, n}; };
-    ints(5, group::sint, 1), ints(7, group::sint, 2), ints(9, group::sint, 4), ints(11, group::sint, 8);
-    ints(6, group::uint, 1), ints(8, group::uint, 2), ints(10, group::uint, 4), ints(12, group::uint, 8);
-    ints(14, group::logical, 1), ints(15, group::logical, 2), ints(16, group::logical, 4);
+    for (uint8_t n = 1, tc = 5; n <= 8; n *= 2, tc += 2) {
+        ints(tc, group::sint, n);
+        ints(tc + 1, group::uint, n);
+    }
+    ints(14, group::logical, 1);
+    ints(15, group::logical, 2);
+    ints(16, group::logical, 4);
     ints(17, group::logical, 8);
     // The other 4-byte logical has no raw-data size of its own: B, O and Z
     // read its first 4 bytes as an unsigned number.
@@ -86,15 +90,16 @@ constexpr std::array<op_info, op_table_size> make_op_table() {
     set({op_b, op_bw, op_bwm}, {op_kind::raw, 2});
     set({op_g, op_gwd}, {op_kind::g});
     set({op_gwde}, {op_kind::g, 0, true});
-    set({op_d, op_dwd}, {op_kind::real, 0, false, 5});
-    set({op_e, op_ewd}, {op_kind::real, 0, false, 1});
-    set({op_ewde}, {op_kind::real, 0, true, 65});
-    set({op_f, op_fwd}, {op_kind::real, 0, false, 2});
-    set({op_en, op_enwd}, {op_kind::real, 0, false, 512});
-    set({op_enwde}, {op_kind::real, 0, true, 576});
-    set({op_es, op_eswd}, {op_kind::real, 0, false, 1024});
-    set({op_eswde}, {op_kind::real, 0, true, 1088});
-    set({op_ex}, {op_kind::real, 0, false, 0x1C40});
+    using namespace cvt_real;
+    set({op_d, op_dwd}, {op_kind::real, 0, false, e_form | d_letter});
+    set({op_e, op_ewd}, {op_kind::real, 0, false, e_form});
+    set({op_ewde}, {op_kind::real, 0, true, e_form | exp_digits});
+    set({op_f, op_fwd}, {op_kind::real, 0, false, f_form});
+    set({op_en, op_enwd}, {op_kind::real, 0, false, en});
+    set({op_enwde}, {op_kind::real, 0, true, en | exp_digits});
+    set({op_es, op_eswd}, {op_kind::real, 0, false, es});
+    set({op_eswde}, {op_kind::real, 0, true, es | exp_digits});
+    set({op_ex}, {op_kind::real, 0, false, ex_flags});
     return t;
 }
 

@@ -2,7 +2,6 @@
 // reads a field of isb_w characters into one I/O item under the data edit
 // descriptor the format interpreter left in the ISB.
 
-#include <climits>
 #include <limits>
 
 #include "convert/for_fmt_val.h"
