@@ -1,7 +1,8 @@
 // Unsigned big integers on a fixed number of 64-bit words, for the exact
-// decimal fallback: no heap, a size fixed per binary format by the largest
-// exponent it can meet.  Only what the fallback needs: multiplication by a
-// word, by powers of five and two, comparison and subtraction.
+// decimal fallbacks of both engines: no heap, a size fixed per binary format
+// by the largest exponent it can meet.  Only what the fallbacks need:
+// multiplication by a word (with an addend), by powers of five and two,
+// comparison and subtraction.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,17 @@ struct cvtas_bigint {
 
     void mul_word(uint64_t f) {
         uint64_t carry = 0;
+        for (int i = 0; i < len; ++i) {
+            const cvtas_u128 t = static_cast<cvtas_u128>(w[i]) * f + carry;
+            w[i] = cvtas_lo(t);
+            carry = cvtas_hi(t);
+        }
+        if (carry) grow(carry);
+    }
+
+    // this * f + a: builds a number from chunks of digits.
+    void mul_add_word(uint64_t f, uint64_t a) {
+        uint64_t carry = a;
         for (int i = 0; i < len; ++i) {
             const cvtas_u128 t = static_cast<cvtas_u128>(w[i]) * f + carry;
             w[i] = cvtas_lo(t);

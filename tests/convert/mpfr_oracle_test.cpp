@@ -79,4 +79,47 @@ TEST(MpfrOracle, DecimalToBinary) {
     EXPECT_EQ(q.low, 0u);
 }
 
+// Ties away from zero among the subnormals, below the smallest one and at the
+// top of the range: the halfway points themselves, from exact expansions.
+TEST(MpfrOracle, DecimalToBinaryTiesAway) {
+    using kit::Binary;
+    using kit::Round;
+    struct Case {
+        Binary format;
+        kit::BinaryBits below;     // the halfway point above this value
+        Round mode;
+        kit::BinaryBits want;
+    };
+    const uint64_t max64 = bits_of(DBL_MAX), inf64 = bits_of(HUGE_VAL);
+    const uint64_t one128 = 0x3FFF000000000000ull;
+    const Case cases[] = {
+        {Binary::b64, {0, 0}, Round::nearest_even, {0, 0}},
+        {Binary::b64, {0, 0}, Round::nearest_away, {1, 0}},
+        {Binary::b64, {0, 0}, Round::up, {1, 0}},
+        {Binary::b64, {0, 0}, Round::toward_zero, {0, 0}},
+        {Binary::b64, {1, 0}, Round::nearest_even, {2, 0}},
+        {Binary::b64, {1, 0}, Round::nearest_away, {2, 0}},
+        {Binary::b64, {2, 0}, Round::nearest_even, {2, 0}},
+        {Binary::b64, {2, 0}, Round::nearest_away, {3, 0}},
+        {Binary::b64, {0x000FFFFFFFFFFFFFull, 0}, Round::nearest_away, {0x0010000000000000ull, 0}},
+        {Binary::b64, {max64, 0}, Round::nearest_even, {inf64, 0}},
+        {Binary::b64, {max64, 0}, Round::nearest_away, {inf64, 0}},
+        {Binary::b64, {max64, 0}, Round::toward_zero, {max64, 0}},
+        {Binary::b64, {max64 - 1, 0}, Round::nearest_even, {max64 - 1, 0}},
+        {Binary::b64, {max64 - 1, 0}, Round::nearest_away, {max64, 0}},
+        {Binary::b32, {0x3F800000u, 0}, Round::nearest_even, {0x3F800000u, 0}},
+        {Binary::b32, {0x3F800000u, 0}, Round::nearest_away, {0x3F800001u, 0}},
+        {Binary::b32, {0, 0}, Round::nearest_away, {1, 0}},
+        {Binary::b128, {0, one128}, Round::nearest_even, {0, one128}},
+        {Binary::b128, {0, one128}, Round::nearest_away, {1, one128}},
+        {Binary::b128, {0, 0}, Round::nearest_away, {1, 0}},
+    };
+    for (const Case &c : cases) {
+        const std::string text = kit::text_of(kit::midpoint_above(c.format, c.below.low, c.below.high));
+        const kit::BinaryBits b = kit::binary_of_decimal(c.format, text.c_str(), c.mode);
+        EXPECT_EQ(b.low, c.want.low) << kit::round_name(c.mode) << " " << text.substr(0, 40);
+        EXPECT_EQ(b.high, c.want.high) << kit::round_name(c.mode) << " " << text.substr(0, 40);
+    }
+}
+
 }  // namespace

@@ -49,16 +49,32 @@ Layout layout_of(Binary f) {
 
 }  // namespace
 
-ExactDecimal exact_decimal(Binary format, uint64_t low, uint64_t high) {
+namespace {
+
+// The decoded fields of a finite value: |x| = sig * 2^e2.
+struct Fields {
+    bool negative;
+    unsigned __int128 sig;
+    long e2;
+};
+
+Fields fields_of(Binary format, uint64_t low, uint64_t high) {
     const Layout L = layout_of(format);
     const unsigned __int128 raw = (static_cast<unsigned __int128>(high) << 64) | low;
-    ExactDecimal out;
-    out.negative = (raw >> (L.frac_bits + L.exp_bits)) & 1;
+    Fields f;
+    f.negative = (raw >> (L.frac_bits + L.exp_bits)) & 1;
     const unsigned exp = static_cast<unsigned>(raw >> L.frac_bits) & ((1u << L.exp_bits) - 1);
-    unsigned __int128 sig = raw & ((static_cast<unsigned __int128>(1) << L.frac_bits) - 1);
+    f.sig = raw & ((static_cast<unsigned __int128>(1) << L.frac_bits) - 1);
     if (exp == (1u << L.exp_bits) - 1) abort();   // not finite: no decimal expansion
-    if (exp) sig |= static_cast<unsigned __int128>(1) << L.frac_bits;
-    long e2 = static_cast<long>(exp ? exp : 1) - L.bias - L.frac_bits;
+    if (exp) f.sig |= static_cast<unsigned __int128>(1) << L.frac_bits;
+    f.e2 = static_cast<long>(exp ? exp : 1) - L.bias - L.frac_bits;
+    return f;
+}
+
+// sig * 2^e2 exactly (sig of at most 128 bits).
+ExactDecimal exact_dyadic(bool negative, unsigned __int128 sig, long e2) {
+    ExactDecimal out;
+    out.negative = negative;
     if (sig == 0) return out;
     while (!(sig & 1)) {
         sig >>= 1;
@@ -71,7 +87,7 @@ ExactDecimal exact_decimal(Binary format, uint64_t low, uint64_t high) {
     const long bits = static_cast<long>(mpz_sizeinbase(z, 2));
     mpfr_t v;
     mpfr_init2(v, 128);
-    mpfr_set_z_2exp(v, z, e2, MPFR_RNDN);   // exact: at most 113 bits
+    mpfr_set_z_2exp(v, z, e2, MPFR_RNDN);   // exact: at most 128 bits
     // Enough digits for the whole expansion: sig * 5^-e2 has at most
     // bits + 2.33 * |e2| bits, and an integer at most bits + e2.
     const double log10_2 = 0.30102999566398120;
@@ -87,6 +103,23 @@ ExactDecimal exact_decimal(Binary format, uint64_t low, uint64_t high) {
     out.digits = d;
     out.exponent = static_cast<long>(e10);
     return out;
+}
+
+}  // namespace
+
+ExactDecimal exact_decimal(Binary format, uint64_t low, uint64_t high) {
+    const Fields f = fields_of(format, low, high);
+    return exact_dyadic(f.negative, f.sig, f.e2);
+}
+
+ExactDecimal midpoint_above(Binary format, uint64_t low, uint64_t high) {
+    const Fields f = fields_of(format, low, high);
+    return exact_dyadic(f.negative, 2 * f.sig + 1, f.e2 - 1);
+}
+
+std::string text_of(const ExactDecimal &x) {
+    if (x.digits.empty()) return x.negative ? "-0" : "0";
+    return (x.negative ? "-0." : "0.") + x.digits + "e" + std::to_string(x.exponent);
 }
 
 ExactDecimal exact_decimal(float x) {
@@ -190,46 +223,66 @@ mpfr_rnd_t mpfr_mode(Round mode) {
 
 }  // namespace
 
+namespace {
+
+// The exponent range of a format in MPFR's convention (0.1b * 2^e): normal
+// values have e in [2 - bias, bias + 1]; subnormals reach prec - 1 below.
+struct Range {
+    mpfr_exp_t emin, emax;
+    mpfr_exp_t old_min, old_max;
+    explicit Range(const Layout &L)
+        : emin(2 - L.bias - L.frac_bits), emax(L.bias + 1), old_min(mpfr_get_emin()), old_max(mpfr_get_emax()) {}
+    void narrow() const {
+        mpfr_set_emin(emin);
+        mpfr_set_emax(emax);
+    }
+    void widen() const {
+        mpfr_set_emin(old_min);
+        mpfr_set_emax(old_max);
+    }
+};
+
+// v (of the format's precision, rounded with ternary t under rnd in the wide
+// range) brought into the format's range, with its subnormals.
+void into_range(mpfr_t v, int t, mpfr_rnd_t rnd, const Range &r) {
+    r.narrow();
+    t = mpfr_check_range(v, t, rnd);
+    mpfr_subnormalize(v, t, rnd);
+    r.widen();
+}
+
+}  // namespace
+
 BinaryBits binary_of_decimal(Binary format, const char *text, Round mode) {
     const Layout L = layout_of(format);
     const int prec = L.frac_bits + 1;
-    // The format's exponent range in MPFR's convention (0.1b * 2^e): normal
-    // values have e in [2 - bias, bias + 1]; subnormals reach prec - 1 below.
-    const mpfr_exp_t old_min = mpfr_get_emin(), old_max = mpfr_get_emax();
-    mpfr_set_emin(2 - L.bias - (prec - 1));
-    mpfr_set_emax(L.bias + 1);
+    const Range range(L);
     mpfr_t v;
     mpfr_init2(v, prec);
-    // Round-to-nearest-away exists in MPFR only for a few functions; a tie
-    // at binary precision is found from the exact value at twice it.
-    mpfr_rnd_t rnd = mpfr_mode(mode);
-    int t;
+    // Round-to-nearest-away exists in MPFR only for a few functions: it is
+    // round-to-nearest-even except for a text exactly halfway between two
+    // neighbours of the format (subnormals, and the largest finite value and
+    // the power of two above it, included).
+    const mpfr_rnd_t rnd = mode == Round::nearest_away ? MPFR_RNDN : mpfr_mode(mode);
+    into_range(v, mpfr_strtofr(v, text, nullptr, 10, rnd), rnd, range);
     if (mode == Round::nearest_away) {
-        mpfr_t w;
-        mpfr_init2(w, 4 * prec + 64);
-        mpfr_strtofr(w, text, nullptr, 10, MPFR_RNDZ);
-        t = mpfr_set(v, w, MPFR_RNDN);
-        // Not a tie unless the exact value sits halfway: compare both neighbours.
-        mpfr_t up, dn;
-        mpfr_init2(up, prec);
-        mpfr_init2(dn, prec);
-        mpfr_set(up, w, MPFR_RNDA);
-        mpfr_set(dn, w, MPFR_RNDZ);
-        mpfr_t mid;
-        mpfr_init2(mid, prec + 2);
-        mpfr_add(mid, up, dn, MPFR_RNDN);
-        mpfr_div_2ui(mid, mid, 1, MPFR_RNDN);
-        if (!mpfr_equal_p(up, dn) && mpfr_equal_p(mid, w)) {
-            mpfr_set(v, up, MPFR_RNDN);
-            t = mpfr_sgn(v);
+        mpfr_t w, z, a, mid;
+        mpfr_inits2(prec + 2, w, mid, static_cast<mpfr_ptr>(nullptr));
+        mpfr_inits2(prec, z, a, static_cast<mpfr_ptr>(nullptr));
+        // Every halfway point has at most one bit more than the format.
+        if (mpfr_strtofr(w, text, nullptr, 10, MPFR_RNDN) == 0 && !mpfr_zero_p(w)) {
+            into_range(z, mpfr_set(z, w, MPFR_RNDZ), MPFR_RNDZ, range);
+            into_range(a, mpfr_set(a, w, MPFR_RNDA), MPFR_RNDA, range);
+            if (!mpfr_equal_p(z, a)) {
+                mpfr_set(mid, a, MPFR_RNDN);
+                if (mpfr_inf_p(a)) mpfr_set_si_2exp(mid, mpfr_signbit(a) ? -1 : 1, range.emax, MPFR_RNDN);
+                mpfr_add(mid, mid, z, MPFR_RNDN);   // exact: neighbours differ in their last bit
+                mpfr_div_2ui(mid, mid, 1, MPFR_RNDN);
+                if (mpfr_equal_p(mid, w)) mpfr_set(v, a, MPFR_RNDN);
+            }
         }
-        mpfr_clears(w, up, dn, mid, static_cast<mpfr_ptr>(nullptr));
-        rnd = MPFR_RNDN;
-    } else {
-        t = mpfr_strtofr(v, text, nullptr, 10, rnd);
+        mpfr_clears(w, z, a, mid, static_cast<mpfr_ptr>(nullptr));
     }
-    t = mpfr_check_range(v, t, rnd);
-    mpfr_subnormalize(v, t, rnd);
     BinaryBits out;
     const bool neg = mpfr_signbit(v);
     unsigned __int128 raw = 0;
@@ -257,8 +310,6 @@ BinaryBits binary_of_decimal(Binary format, const char *text, Round mode) {
     out.low = static_cast<uint64_t>(raw);
     out.high = static_cast<uint64_t>(raw >> 64);
     mpfr_clear(v);
-    mpfr_set_emin(old_min);
-    mpfr_set_emax(old_max);
     return out;
 }
 

@@ -34,6 +34,14 @@ ExactDecimal exact_decimal(float x);
 ExactDecimal exact_decimal(double x);
 ExactDecimal exact_decimal_quad(uint64_t low, uint64_t high);
 
+// The point halfway between a finite value and the next larger magnitude of
+// its format (for the largest finite value, the power of two above it; for
+// zero, the smallest subnormal), exactly.
+ExactDecimal midpoint_above(Binary format, uint64_t low, uint64_t high = 0);
+
+// "0.<digits>e<exponent>" with its sign, or "0": a text every decimal reader takes.
+std::string text_of(const ExactDecimal &x);
+
 // A rounded magnitude: 0.digits * 10^exponent; `carried` when rounding
 // up gave a new leading digit (the digits are then 1 followed by zeros and
 // the exponent one higher); `zero` when it rounded to nothing at all.

@@ -24,5 +24,7 @@ inline constexpr uint32_t decimal_comma       = 4;
 inline constexpr uint32_t no_optional_zero    = 8;    // also the E-type mode with the E-family flags
 inline constexpr uint32_t keep_exponent_letter = 16;
 inline constexpr uint32_t minus_on_zero_digits = 64;  // a negative value printed as all zeros keeps '-'
+// binary32 input: a result in the subnormal range is an underflow.
+inline constexpr uint32_t subnormal_underflow = 0x100;
 
 }  // namespace kestle::xo

@@ -81,6 +81,10 @@ inline constexpr int end_of_file           = 613;
 inline constexpr int end_of_record         = 758;
 inline constexpr int free_failed           = 762;  // "Error freeing internal data structure."
 
+// ---- edit-descriptor item conversion ----
+inline constexpr int format_mismatch       = 61;   // "format/variable-type mismatch, unit %d, file %s"
+inline constexpr int output_overflows_record = 66; // "output statement overflows record, unit %d, file %s"
+
 // Signals and floating-point traps.
 inline constexpr int floating_overflow       = 72;
 inline constexpr int floating_divide_by_zero = 73;
