@@ -71,18 +71,21 @@ inline Significand significand_of(const Limbs &L) {
     return s;
 }
 
-inline Significand significand_of_word(uint64_t w) {
+[[gnu::always_inline]] inline Significand significand_of_word(uint64_t w) {
     const int lz = __builtin_clzll(w);
     return {static_cast<cvtas_u128>(w << lz) << 64, 64 - lz, false, false};
 }
 
+// w * 5^e * 2^e for 0 <= e <= 27: exact.
+[[gnu::always_inline]] inline Approx word_power(uint64_t w, int e) {
+    const cvtas_u128 P = static_cast<cvtas_u128>(w) * cvtas_pow5_word[e];   // below 2^127
+    const int lz = clz128(P);
+    return {P << lz, 128 - lz + e, false, 0};
+}
+
 // N * 5^e * 2^e for 0 <= e <= 27: exact.
 inline Approx small_power(const Scan &s, int e) {
-    if (s.words == 1) {
-        const cvtas_u128 P = static_cast<cvtas_u128>(s.w[0]) * cvtas_pow5_word[e];   // below 2^127
-        const int lz = clz128(P);
-        return {P << lz, 128 - lz + e, false, 0};
-    }
+    if (s.words == 1) return word_power(s.w[0], e);
     Limbs L = decimal_limbs(s);
     L.mul_add(cvtas_pow5_word[e], 0);
     const Significand N = significand_of(L);
@@ -92,7 +95,7 @@ inline Approx small_power(const Scan &s, int e) {
 // 64 x 64 bits.  Every rounded factor is within 2^-64 of its value, so the
 // product is within (rounded + 1) * 2^64 units of the last of its 128 bits
 // (the one spared also covering digits dropped beyond the kept 38, 2^-123).
-inline Approx path_64(const Significand &N, int e, bool sticky) {
+[[gnu::always_inline]] inline Approx path_64(const Significand &N, int e, bool sticky) {
     uint64_t n64 = cvtas_hi(N.top);
     int64_t EN = N.bits;
     int rounded = 0;
@@ -104,7 +107,7 @@ inline Approx path_64(const Significand &N, int e, bool sticky) {
             ++EN;
         }
     }
-    const cvtas_p64 p = cvtas_pow10_64(e);
+    const cvtas_p64 p = e >= -47 && e <= 47 ? cvtas_main_p64(e) : cvtas_pow10_64(e);   // one entry inline
     cvtas_u128 P = static_cast<cvtas_u128>(n64) * p.m;
     int64_t E = EN + p.b;
     if (!(P >> 127)) {

@@ -39,5 +39,5 @@ extern "C" KESTLE_EXPORT float cvtas_a_to_s(const char *text, int32_t length, ui
         decimal = static_cast<unsigned char>(va_arg(ap, int));
         va_end(ap);
     }
-    return std::bit_cast<float>(kestle::cvtas_in::parse_s(text, length, options, d, k, decimal, end, status));
+    return std::bit_cast<float>(static_cast<uint32_t>(kestle::cvtas_in::parse<kestle::cvtas_in::traits_s>(text, length, options, d, k, decimal, end, status)));
 }

@@ -39,5 +39,5 @@ extern "C" KESTLE_EXPORT double cvtas_a_to_t(const char *text, int32_t length, u
         decimal = static_cast<unsigned char>(va_arg(ap, int));
         va_end(ap);
     }
-    return std::bit_cast<double>(kestle::cvtas_in::parse_t(text, length, options, d, k, decimal, end, status));
+    return std::bit_cast<double>(static_cast<uint64_t>(kestle::cvtas_in::parse<kestle::cvtas_in::traits_t>(text, length, options, d, k, decimal, end, status)));
 }

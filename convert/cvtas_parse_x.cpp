@@ -40,6 +40,6 @@ extern "C" KESTLE_EXPORT cvtas_quad_bits cvtas_a_to_x(const char *text, int32_t 
         decimal = static_cast<unsigned char>(va_arg(ap, int));
         va_end(ap);
     }
-    const kestle::cvtas_u128 v = kestle::cvtas_in::parse_x(text, length, options, d, k, decimal, end, status);
+    const kestle::cvtas_u128 v = kestle::cvtas_in::parse<kestle::cvtas_in::traits_x>(text, length, options, d, k, decimal, end, status);
     return {kestle::cvtas_lo(v), kestle::cvtas_hi(v)};
 }
