@@ -8,6 +8,7 @@
 // exact comparison over all the digits decides the rest.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "convert/cvtas_parse_exact.h"
@@ -35,7 +36,7 @@ template <class Tr>
 template <class Tr>
 [[gnu::always_inline]] inline cvtas_u128 decimal_enc(const Scan &s, int64_t X, const Ctx &c) {
     const int e = static_cast<int>(X + (s.n > Tr::kept_digits ? s.n - Tr::kept_digits : 0));
-    cvtas_u128 enc;
+    cvtas_u128 enc = 0;
     if (!s.sticky && e >= 0 && e <= 27) {
         decide<Tr>(small_power(s, e), c, enc);   // exact: always decided
         return enc;
@@ -64,7 +65,7 @@ cvtas_u128 number_bits(const Settled &st, const Scan &s, const Ctx &c, int &stat
     case Kind::overflow: return finish<Tr>(overflow_enc<Tr>(c), c, status);
     case Kind::underflow: return finish<Tr>(tiny_enc(c), c, status);
     case Kind::hex: {
-        cvtas_u128 enc;
+        cvtas_u128 enc = 0;
         decide<Tr>(hex_significand(s, st.X), c, enc);   // exact: always decided
         return finish<Tr>(enc, c, status);
     }
@@ -111,6 +112,16 @@ template <class Tr>
         }
     }
     return parse_general<Tr>(text, length, opts, d, k, decimal, end, status);
+}
+
+// An exported member's body: the decimal character from the options, or the
+// one variadic int under CVTAS_IN_DECIMAL_ARG.
+template <class Tr>
+[[gnu::always_inline]] inline cvtas_u128 entry(const char *text, int32_t length, uint32_t opts, int32_t d, int32_t k,
+                                               char **end, int32_t *status, va_list ap) {
+    const unsigned char decimal =
+        (opts & CVTAS_IN_DECIMAL_ARG) ? static_cast<unsigned char>(va_arg(ap, int)) : decimal_of(opts);
+    return parse<Tr>(text, length, opts, d, k, decimal, end, status);
 }
 
 }  // namespace kestle::cvtas_in

@@ -21,26 +21,15 @@ inline int clz128(cvtas_u128 v) {
     return cvtas_hi(v) ? __builtin_clzll(cvtas_hi(v)) : 64 + __builtin_clzll(cvtas_lo(v));
 }
 
-// A small unsigned number of four words, least significant first.
-struct Limbs {
-    uint64_t w[4];
-    int n;
-
-    void mul_add(uint64_t f, uint64_t a) {
-        uint64_t carry = a;
-        for (int i = 0; i < n; ++i) {
-            const cvtas_u128 t = static_cast<cvtas_u128>(w[i]) * f + carry;
-            w[i] = cvtas_lo(t);
-            carry = cvtas_hi(t);
-        }
-        if (carry) w[n++] = carry;
-    }
-};
-
 // The kept decimal digits as one number: w0 * 10^19 ... + w_last.
+// (At most 57 digits times 10^27 stay within four words.)
+using Limbs = cvtas_bigint<4>;
+
 inline Limbs decimal_limbs(const Scan &s) {
-    Limbs L{{s.w[0], 0, 0, 0}, 1};
-    for (int i = 1; i < s.words; ++i) L.mul_add(cvtas_pten_word[i == s.words - 1 ? s.last : decimal_word_digits], s.w[i]);
+    Limbs L;
+    L.set(s.w[0]);
+    for (int i = 1; i < s.words; ++i)
+        L.mul_add_word(cvtas_pten_word[i == s.words - 1 ? s.last : decimal_word_digits], s.w[i]);
     return L;
 }
 
@@ -54,7 +43,7 @@ struct Significand {
 };
 
 inline Significand significand_of(const Limbs &L) {
-    int t = L.n - 1;
+    int t = L.len - 1;
     while (L.w[t] == 0) --t;
     const int lz = __builtin_clzll(L.w[t]);
     auto word = [&](int i) -> uint64_t { return i >= 0 ? L.w[i] : 0; };
@@ -87,7 +76,7 @@ inline Significand significand_of(const Limbs &L) {
 inline Approx small_power(const Scan &s, int e) {
     if (s.words == 1) return word_power(s.w[0], e);
     Limbs L = decimal_limbs(s);
-    L.mul_add(cvtas_pow5_word[e], 0);
+    L.mul_word(cvtas_pow5_word[e]);
     const Significand N = significand_of(L);
     return {N.top, N.bits + static_cast<int64_t>(e), N.cut, 0};
 }

@@ -99,7 +99,7 @@ template <class Tr>
         sig += p - from;
         X = -(p - after);
     }
-    if (sig == 0 || sig > 19) return false;        // zeros and long digit strings: the general path
+    if (static_cast<uint64_t>(sig - 1) > 18) return false;   // zeros and long digit strings: the general path
     if (p == end) {
         X -= k;
     } else {
@@ -110,14 +110,14 @@ template <class Tr>
         const bool eneg = p < end && *p == '-';
         p += p < end && (*p == '-' || *p == '+');
         int32_t ev;
-        if (end - p < 1 || end - p > 4 || end - text < 4 || !exponent_digits(p, end, ev)) return false;
+        if (static_cast<uint64_t>(end - p - 1) > 3 || end - text < 4 || !exponent_digits(p, end, ev)) return false;
         X += eneg ? -ev : ev;
         if (opts & CVTAS_IN_SCALE_ALWAYS) X -= k;
     }
     if (sig + X > Tr::pre_high || sig + X < Tr::pre_low) return false;
 
     if constexpr (Tr::p == 53) {
-        if (w <= (1ULL << 53) && X >= -22 && X <= 22 && processor_rounds_as(opts)) {
+        if (w <= (1ULL << 53) && static_cast<uint64_t>(X + 22) <= 44 && processor_rounds_as(opts)) {
             // One operation of the processor on exact operands, rounded once
             // in its mode, which is the one asked for.
             const double sw = static_cast<double>(neg ? -static_cast<int64_t>(w) : static_cast<int64_t>(w));

@@ -25,38 +25,23 @@ struct Stored {
 
 // Each front-end on the same field, with its result pre-filled so that a
 // store that did not happen shows.
-Stored call(Binary f, std::string_view text, int k, int d, uint32_t opts, extended_options ext) {
-    const int32_t len = static_cast<int32_t>(text.size());
-    Stored s{~0ull, ~0ull, -1};
-    switch (f) {
-    case Binary::b32: {
-        float r;
-        std::memset(&r, 0xA5, sizeof r);
-        s.ret = cvt_text_to_ieee_s_ex(text.data(), len, k, d, opts, &r, ext);
-        uint32_t b;
-        std::memcpy(&b, &r, 4);
-        s.low = b;
-        s.high = 0;
-        break;
-    }
-    case Binary::b64: {
-        double r;
-        std::memset(&r, 0xA5, sizeof r);
-        s.ret = cvt_text_to_ieee_t_ex(text.data(), len, k, d, opts, &r, ext);
-        std::memcpy(&s.low, &r, 8);
-        s.high = 0;
-        break;
-    }
-    case Binary::b128: {
-        cvtas_quad_bits r;
-        std::memset(&r, 0xA5, sizeof r);
-        s.ret = cvt_text_to_ieee_x_ex(text.data(), len, k, d, opts, &r, ext);
-        s.low = r.low;
-        s.high = r.high;
-        break;
-    }
-    }
+template <class R, class F>
+Stored call_one(F front_end, std::string_view text, int k, int d, uint32_t opts, extended_options ext) {
+    R r;
+    std::memset(&r, 0xA5, sizeof r);
+    Stored s{0, 0, front_end(text.data(), static_cast<int32_t>(text.size()), k, d, opts, &r, ext)};
+    std::memcpy(&s.low, &r, sizeof r < 8 ? sizeof r : 8);
+    if (sizeof r > 8) std::memcpy(&s.high, reinterpret_cast<const char *>(&r) + 8, 8);
     return s;
+}
+
+Stored call(Binary f, std::string_view text, int k, int d, uint32_t opts, extended_options ext) {
+    switch (f) {
+    case Binary::b32: return call_one<float>(cvt_text_to_ieee_s_ex, text, k, d, opts, ext);
+    case Binary::b64: return call_one<double>(cvt_text_to_ieee_t_ex, text, k, d, opts, ext);
+    case Binary::b128: return call_one<cvtas_quad_bits>(cvt_text_to_ieee_x_ex, text, k, d, opts, ext);
+    }
+    return {};
 }
 
 struct Case {

@@ -257,6 +257,8 @@ TEST(ParseScan, InfinityWords) {
         {"INF  ", W | CVTAS_IN_WHOLE_TEXT, 0, 0, "inf", 3, 3},
         {"INF  ", W | CVTAS_IN_WHOLE_TEXT | CVTAS_IN_SKIP_BLANK, 0, 0, "inf", 0, whole},
         {"INF  ", W | CVTAS_IN_END_VALID | CVTAS_IN_SKIP_BLANK, 0, 0, "inf", 0, 3},
+        // The no-nonzero-digit check runs after the word too; the value stays.
+        {"INF", W | CVTAS_IN_WHOLE_TEXT | CVTAS_IN_NEED_NONZERO, 0, 0, "inf", 3, whole},
         {"inf", X, 0, 0, "+0", 0, 0},                      // not without the option
         {"0inf", W, 0, 0, "+0", 0, 1},                     // no digit may come first
         {".inf", W, 0, 0, "+0", 0, 1},
@@ -293,37 +295,13 @@ TEST(ParseScan, NanWords) {
 }
 
 TEST(ParseScan, LengthBelowOne) {
+    const char *text = "1.5";
     for (int32_t len : {0, -1, -100}) {
         for (Binary f : formats) {
-            char *end = nullptr;
-            int32_t st = -1;
-            const char *text = "1.5";
-            uint64_t low = 1, high = 1;
-            switch (f) {
-            case Binary::b32: {
-                const float v = cvtas_a_to_s(text, len, X, 0, 0, &end, &st);
-                uint32_t b;
-                std::memcpy(&b, &v, 4);
-                low = b;
-                high = 0;
-                break;
-            }
-            case Binary::b64: {
-                const double v = cvtas_a_to_t(text, len, X, 0, 0, &end, &st);
-                std::memcpy(&low, &v, 8);
-                high = 0;
-                break;
-            }
-            case Binary::b128: {
-                const cvtas_quad_bits q = cvtas_a_to_x(text, len, X, 0, 0, &end, &st);
-                low = q.low;
-                high = q.high;
-                break;
-            }
-            }
-            EXPECT_EQ(st, 6) << len;
-            EXPECT_EQ(low | high, 0u) << len;
-            EXPECT_EQ(end, text) << len;
+            const parse_test::Parsed got = parse_test::parse_n(f, text, len, X);
+            EXPECT_EQ(got.status, 6) << len << " " << parse_test::name_of(f);
+            EXPECT_EQ(got.low | got.high, 0u) << len << " " << parse_test::name_of(f);
+            EXPECT_EQ(got.end, 0) << len << " " << parse_test::name_of(f);
         }
     }
 }
