@@ -5,7 +5,13 @@
 // The result is correctly rounded under every rounding code whatever the
 // calling thread's rounding mode: the paths are integer arithmetic with an
 // error bound, each answers only when its bound proves the rounding, and an
-// exact comparison over all the digits decides the rest.
+// exact comparison over all the digits decides the rest.  The processor's
+// arithmetic serves only as one operation on exact operands, and only when
+// its rounding is the one asked for.
+//
+// The plainest texts of binary32 and binary64 (convert/cvtas_parse_plain.h)
+// are read and converted in one pass; everything else goes through the
+// general scanner (convert/cvtas_parse_scan.h).
 #pragma once
 
 #include <cstdarg>
@@ -83,7 +89,7 @@ template <class Tr>
                                            unsigned char decimal, char **end, int32_t *status) {
     Scan s;
     scan(text, text + length, opts, decimal, Tr::kept_words, s);
-    const Settled st = settle(text, text + length, opts, d, k, s);
+    const Settled st = settle(text + length, opts, d, k, s);
     int stat = st.status;
     const cvtas_u128 bits = number_bits<Tr>(st, s, make_ctx(opts, st.neg), stat);
     if (end) *end = const_cast<char *>(st.end);

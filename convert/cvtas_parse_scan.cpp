@@ -23,8 +23,6 @@ int hex_value(unsigned c) {
     return -1;
 }
 
-#define KESTLE_INLINE [[gnu::always_inline]] inline
-
 // The facts a scan gathers, kept in locals (a Scan reached through a
 // reference would be written back before every character read) and handed
 // over at the end; every step is inlined so that they stay in registers.
@@ -47,7 +45,7 @@ struct Reader {
     // A significant digit: into the current word while it has room, then a
     // new word while the format keeps one, then only the sticky bit.
     template <int Radix, int PerWord>
-    KESTLE_INLINE void digit(unsigned dg) {
+    [[gnu::always_inline]] inline void digit(unsigned dg) {
         ++all;
         if (n == 0 && dg == 0) {
             zero = true;               // a leading zero: counted, not kept
@@ -67,7 +65,7 @@ struct Reader {
     }
 
     // Characters skipped inside a number by the options.
-    KESTLE_INLINE bool skipped(unsigned c, bool skip_blank) const {
+    [[gnu::always_inline]] inline bool skipped(unsigned c, bool skip_blank) const {
         switch (c) {
         case '_': return opts & CVTAS_IN_SKIP_UNDERSCORE;
         case ',': return opts & CVTAS_IN_SKIP_COMMA;
@@ -80,7 +78,7 @@ struct Reader {
 
     // The exponent, from the character after its letter (or at the sign that
     // started it, which is read again as the exponent's sign).
-    KESTLE_INLINE void exponent(Scan &s, const char *begin, const char *from) {
+    [[gnu::always_inline]] inline void exponent(Scan &s, const char *begin, const char *from) {
         s.sig_end = s.exp_begin = begin;
         s.has_exp = true;
         p = from;
@@ -111,7 +109,7 @@ struct Reader {
 
     // A hexadecimal significand after "0x": blanks are no longer skipped or
     // zeros, and a sign ends the number.
-    KESTLE_INLINE void hex(Scan &s) {
+    [[gnu::always_inline]] inline void hex(Scan &s) {
         opts = (opts & ~(CVTAS_IN_SKIP_BLANK | CVTAS_IN_BLANK_ZERO)) | CVTAS_IN_SIGN_ENDS;
         s.hex = true;
         zero = false;                  // the 0 of "0x" is no digit
@@ -136,7 +134,7 @@ struct Reader {
     }
 
     // plain_decimal: a decimal character that no other rule takes, tested first.
-    KESTLE_INLINE void number(Scan &s, bool skip_blank, bool blank_zero, bool plain_decimal) {
+    [[gnu::always_inline]] inline void number(Scan &s, bool skip_blank, bool blank_zero, bool plain_decimal) {
         s.blank_zero = blank_zero;
         for (;;) {
             // Digits come in runs; the loop over a run tests nothing else.
@@ -215,7 +213,7 @@ struct Reader {
         s.sig_end = p;
     }
 
-    KESTLE_INLINE void hand_over(Scan &s) const {
+    [[gnu::always_inline]] inline void hand_over(Scan &s) const {
         s.stop = p;
         s.zero_digit = zero;
         s.dec_seen = dec_seen;
@@ -236,8 +234,6 @@ struct Reader {
         s.exp_value = exp_value;
     }
 };
-
-#undef KESTLE_INLINE
 
 }  // namespace
 
@@ -293,8 +289,7 @@ const char *skip_blanks_if(const char *p, const char *end, uint32_t opts) {
 
 }  // namespace
 
-Settled settle(const char *text, const char *end, uint32_t opts, int32_t d, int32_t k, Scan &s) {
-    (void)text;
+Settled settle(const char *end, uint32_t opts, int32_t d, int32_t k, Scan &s) {
     Settled r{};
     r.neg = s.neg;
     const bool whole = opts & CVTAS_IN_WHOLE_TEXT;
