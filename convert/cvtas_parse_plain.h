@@ -63,15 +63,52 @@ inline unsigned digit_of(char c) { return static_cast<unsigned>(static_cast<unsi
     return true;
 }
 
+// A significand of at most seven digits with its decimal character, all
+// within the next eight characters and the first digit not 0 ("1.23456E"):
+// one word read, the character after the digits found and the decimal
+// character taken out by bit tricks, and the digits converted together.
+// False leaves everything to the character-by-character reading.
+[[gnu::always_inline]] inline bool short_significand(const char *&p, const char *end, unsigned char decimal,
+                                                     uint64_t &w, int64_t &sig, int64_t &X) {
+    if (end - p < 8) return false;
+    uint64_t v;
+    __builtin_memcpy(&v, p, 8);                     // the first character in the low byte
+    constexpr uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
+    // Per byte, without carries between bytes: above '9', below '0', or not ASCII.
+    const uint64_t low7 = v & ~tops;
+    const uint64_t not_digit = ((low7 + 0x46 * ones) | ~((low7 | tops) - 0x30 * ones) | v) & tops;
+    const int point = __builtin_ctzll(not_digit | (1ULL << 63)) >> 3;   // first non-digit byte
+    if (point == 0 || point == 7 || static_cast<unsigned char>(v >> (8 * point)) != decimal || (v & 0xFF) == '0')
+        return false;
+    const uint64_t after = not_digit & (~0ULL << (8 * point + 8));
+    if (!after) return false;                       // the digits run on: the long way
+    const int stop = __builtin_ctzll(after) >> 3;   // the first non-digit after the point
+    // The point taken out: the bytes above it moved down one.
+    const uint64_t below = (1ULL << (8 * point)) - 1;
+    const uint64_t digits = ((v & below) | ((v >> 8) & ~below)) - 0x30 * ones;
+    const int n = stop - 1;                          // 1 to 7
+    uint64_t x = digits << (8 * (8 - n));            // the n digits at the top, zeros before them
+    x = x * 10 + (x >> 8);
+    x = (((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+         (((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
+    w = x;
+    sig = n;
+    X = -(stop - point - 1);
+    p += stop;
+    return true;
+}
+
 // Whether the processor's binary64 arithmetic rounds in the direction the
 // options ask for, with the inexact exception masked (a program that traps
 // it is not disturbed): bits 12-14 of the MXCSR, the inexact mask and the
 // rounding control (0 nearest-even, 1 down, 2 up, 3 toward zero).
 inline bool processor_rounds_as(uint32_t opts) {
-    static constexpr int8_t wanted[8] = {0b001, 0b111, 0b011, 0b011, 0b101, 0b101, -1, -1};
-    const unsigned code = (opts >> 22) & 7;
-    if (code == 0 && !(opts & CVTAS_IN_EXTENDED)) return false;   // ties away: no such mode
-    return wanted[code] == static_cast<int8_t>((__builtin_ia32_stmxcsr() >> 12) & 7);
+    // By rounding code, and again with the extended bit (code 0 without it
+    // is ties away, which no processor mode does).
+    static constexpr int8_t wanted[16] = {-1,    0b111, 0b011, 0b011, 0b101, 0b101, -1, -1,
+                                          0b001, 0b111, 0b011, 0b011, 0b101, 0b101, -1, -1};
+    const int8_t w = wanted[((opts >> 22) & 7) | (opts >> 28 & 8)];
+    return w == static_cast<int8_t>((__builtin_ia32_stmxcsr() >> 12) & 7);
 }
 
 // Traits members used: p, emin, emax, frac_bits, exp_bits, pre_low, pre_high.
@@ -81,25 +118,29 @@ template <class Tr>
     const char *p = text;
     bool neg = false;
     if (p < end && (*p == '-' || *p == '+')) neg = *p++ == '-';
-    while (p < end && *p == '0') ++p;
     uint64_t w = 0;
-    const char *first = p;
-    unsigned dg;
-    while (p < end && (dg = digit_of(*p)) < 10) {
-        w = w * 10 + dg;
-        ++p;
+    int64_t sig, X;
+    if (!short_significand(p, end, decimal, w, sig, X)) {
+        while (p < end && *p == '0') ++p;
+        const char *first = p;
+        unsigned dg;
+        while (p < end && (dg = digit_of(*p)) < 10) {
+            w = w * 10 + dg;
+            ++p;
+        }
+        sig = p - first;
+        X = -static_cast<int64_t>(d);
+        if (p < end && static_cast<unsigned char>(*p) == decimal) {
+            const char *after = ++p;
+            if (sig == 0)
+                while (p < end && *p == '0') ++p;
+            const char *from = p;
+            p = digit_run(p, end, w);
+            sig += p - from;
+            X = -(p - after);
+        }
+        if (static_cast<uint64_t>(sig - 1) > 18) return false;   // zeros and long digit strings: the general path
     }
-    int64_t sig = p - first, X = -static_cast<int64_t>(d);
-    if (p < end && static_cast<unsigned char>(*p) == decimal) {
-        const char *after = ++p;
-        if (sig == 0)
-            while (p < end && *p == '0') ++p;
-        const char *from = p;
-        p = digit_run(p, end, w);
-        sig += p - from;
-        X = -(p - after);
-    }
-    if (static_cast<uint64_t>(sig - 1) > 18) return false;   // zeros and long digit strings: the general path
     if (p == end) {
         X -= k;
     } else {
@@ -107,8 +148,9 @@ template <class Tr>
         if (c == 'e' || ((c == 'd' || c == 'q') && !(opts & CVTAS_IN_ONLY_E))) ++p;
         else if (!((*p == '+' || *p == '-') && !(opts & CVTAS_IN_SIGN_ENDS))) return false;
         // Branch-free: an exponent's sign is as often there as not.
-        const bool eneg = p < end && *p == '-';
-        p += p < end && (*p == '-' || *p == '+');
+        const char sign = p < end ? *p : '\0';
+        const bool eneg = sign == '-';
+        p += eneg || sign == '+';
         int32_t ev;
         if (static_cast<uint64_t>(end - p - 1) > 3 || end - text < 4 || !exponent_digits(p, end, ev)) return false;
         X += eneg ? -ev : ev;

@@ -204,6 +204,38 @@ TEST(ParseScan, ZerosAndSigns) {
     run(cases, std::size(cases));
 }
 
+// Texts of the usual shapes around the lengths at which digits are read
+// eight at a time: the decimal character at each place of a word, digits
+// running past a word, signs and exponents of every length.
+TEST(ParseScan, PlainTexts) {
+    const Case cases[] = {
+        {"1234567.5E0", X, 0, 0, "1234567.5", 0, whole},
+        {"1234567.E1", X, 0, 0, "12345670", 0, whole},
+        {"123456.75E-2", X, 0, 0, "1234.5675", 0, whole},
+        {"1.2345678E3", X, 0, 0, "1234.5678", 0, whole},
+        {"1.234567E3", X, 0, 0, "1234.567", 0, whole},
+        {"12.3456789E2", X, 0, 0, "1234.56789", 0, whole},
+        {"1.E5", X, 0, 0, "1e5", 0, whole},
+        {"-1.5E-0005", X, 0, 0, "-1.5e-5", 0, whole},
+        {"+1.5e+12", X, 0, 0, "1.5e12", 0, whole},
+        {"0.5E-3", X, 0, 0, "0.0005", 0, whole},
+        {"00000001.5", X, 0, 0, "1.5", 0, whole},
+        {"0.000000012345", X, 0, 0, "1.2345e-8", 0, whole},
+        {"1234567890123456789", X, 0, 0, "1234567890123456789", 0, whole},
+        {"12345678901234567890", X, 0, 0, "12345678901234567890", 0, whole},
+        {"1234567890.123456789", X, 0, 0, "1234567890.123456789", 0, whole},
+        {"9007199254740993.0", X, 0, 0, "9007199254740993", 0, whole},
+        {"9007199254740993.0", CVTAS_IN_ROUND_AWAY, 0, 0, "9007199254740993", 0, whole},
+        {"4.9406564584124654E-324", X, 0, 0, "4.9406564584124654E-324", 0, whole},
+        {"1.7976931348623157E308", X, 0, 0, "1.7976931348623157E308", 0, whole},
+        {"1.5E", X, 0, 0, "1.5", 0, whole},
+        {"1.5E-", X, 0, 0, "+0", 3, whole},
+        {"1.25E-1", CVTAS_IN_ROUND_UP, 0, 0, "0.125", 0, whole},
+        {"1.25E-1", CVTAS_IN_ROUND_DOWN, 0, 0, "0.125", 0, whole},
+    };
+    run(cases, std::size(cases));
+}
+
 TEST(ParseScan, Hexadecimal) {
     constexpr uint32_t H = X | CVTAS_IN_HEX;
     const Case cases[] = {
