@@ -1,10 +1,13 @@
 // The plainest texts of binary32 and binary64, read and converted in one
 // pass: a sign, at most 19 significant digits with a plain decimal
 // character, an exponent of at most four digits after E, D, Q or a sign,
-// nothing after it, and a normal result.  Anything else, and any rounding
-// that the 64-bit product cannot prove, is left to the general scanner
-// (false), which reads the text again and decides exactly: so this reader
-// only has to be right where it answers.
+// nothing after it, and a normal result.  binary64 values of at most 53
+// bits times 10^-22 to 10^22 are one operation of the processor when its
+// rounding mode is the one asked for (exact operands, one rounding); the
+// others are the 64-bit product.  Anything else, and any rounding that
+// product cannot prove, is left to the general scanner (false), which reads
+// the text again and decides exactly: so this reader only has to be right
+// where it answers.
 #pragma once
 
 #include <cstdint>
