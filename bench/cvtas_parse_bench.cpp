@@ -3,7 +3,9 @@
 // the whole range, 6 digits with exponents between -30 and 30, and 9 digits
 // of random binary32 values.  The counter "heap" is the number of heap
 // allocations per call inside the measured loop (it must be 0 for the
-// engine).
+// engine).  On a shared machine, read the ratios from a run that interleaves
+// the repetitions, so that a slow spell falls on both sides:
+//   cvtas_parse_bench --benchmark_repetitions=20 --benchmark_enable_random_interleaving=true
 
 #include <benchmark/benchmark.h>
 
