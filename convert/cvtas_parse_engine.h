@@ -5,13 +5,21 @@
 // The result is correctly rounded under every rounding code whatever the
 // calling thread's rounding mode: the paths are integer arithmetic with an
 // error bound, each answers only when its bound proves the rounding, and an
-// exact comparison over all the digits decides the rest.
+// exact comparison over all the digits decides the rest.  The processor's
+// arithmetic serves only as one operation on exact operands, and only when
+// its rounding is the one asked for.
+//
+// The plainest texts of binary32 and binary64 (convert/cvtas_parse_plain.h)
+// are read and converted in one pass; everything else goes through the
+// general scanner (convert/cvtas_parse_scan.h).
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "convert/cvtas_parse_exact.h"
 #include "convert/cvtas_parse_paths.h"
+#include "convert/cvtas_parse_plain.h"
 #include "convert/cvtas_parse_round.h"
 #include "convert/cvtas_parse_scan.h"
 
@@ -24,20 +32,28 @@ namespace kestle::cvtas_in {
 // big_words (the exact comparison), sticky_err (the 128-bit path's bound for
 // dropped digits) and use_64 (the 64-bit path is worth trying first).
 
+// The exact comparison, out of the way of the paths that almost always answer.
 template <class Tr>
-cvtas_u128 decimal_enc(const Scan &s, int64_t X, const Ctx &c) {
+[[gnu::noinline]] cvtas_u128 exact_enc(const Scan &s, int64_t X, const Approx &a, const Ctx &c) {
+    const Boundary b = boundary<Tr>(a, c);
+    return resolve<Tr>(b, compare_exact<Tr::big_words, Tr::exact_digits>(s, X, b.K, b.e2), c);
+}
+
+template <class Tr>
+[[gnu::always_inline]] inline cvtas_u128 decimal_enc(const Scan &s, int64_t X, const Ctx &c) {
     const int e = static_cast<int>(X + (s.n > Tr::kept_digits ? s.n - Tr::kept_digits : 0));
-    if (!s.sticky && e >= 0 && e <= 27) return decide<Tr>(small_power(s, e), c).enc;
-    const Significand N = s.words == 1 ? significand_of_word(s.w[0]) : significand_of(decimal_limbs(s));
-    Decision d;
-    if constexpr (Tr::use_64) {
-        d = decide<Tr>(path_64(N, e, s.sticky), c);
-        if (d.sure) return d.enc;
+    cvtas_u128 enc = 0;
+    if (!s.sticky && e >= 0 && e <= 27) {
+        decide<Tr>(small_power(s, e), c, enc);   // exact: always decided
+        return enc;
     }
-    d = decide<Tr>(path_128(N, e, s.sticky, Tr::sticky_err), c);
-    if (d.sure) return d.enc;
-    const int cmp = compare_exact<Tr::big_words, Tr::exact_digits>(s, X, d.b.K, d.b.e2);
-    return resolve<Tr>(d.b, cmp, c);
+    const Significand N = s.words == 1 ? significand_of_word(s.w[0]) : significand_of(decimal_limbs(s));
+    if constexpr (Tr::use_64) {
+        if (decide<Tr>(path_64(N, e, s.sticky), c, enc)) return enc;
+    }
+    const Approx a = path_128(N, e, s.sticky, Tr::sticky_err);
+    if (decide<Tr>(a, c, enc)) return enc;
+    return exact_enc<Tr>(s, X, a, c);
 }
 
 template <class Tr>
@@ -54,7 +70,11 @@ cvtas_u128 number_bits(const Settled &st, const Scan &s, const Ctx &c, int &stat
     }
     case Kind::overflow: return finish<Tr>(overflow_enc<Tr>(c), c, status);
     case Kind::underflow: return finish<Tr>(tiny_enc(c), c, status);
-    case Kind::hex: return finish<Tr>(decide<Tr>(hex_significand(s, st.X), c).enc, c, status);
+    case Kind::hex: {
+        cvtas_u128 enc = 0;
+        decide<Tr>(hex_significand(s, st.X), c, enc);   // exact: always decided
+        return finish<Tr>(enc, c, status);
+    }
     case Kind::decimal: break;
     }
     const int64_t top = s.n + st.X;        // the value lies in [10^(top-1), 10^top)
@@ -63,23 +83,51 @@ cvtas_u128 number_bits(const Settled &st, const Scan &s, const Ctx &c, int &stat
     return finish<Tr>(decimal_enc<Tr>(s, st.X, c), c, status);
 }
 
-// The whole conversion: the value's bits, with the end pointer and status.
+// The general scanner and every path.
 template <class Tr>
-cvtas_u128 parse(const char *text, int32_t length, uint32_t opts, int32_t d, int32_t k, unsigned char decimal,
-                 char **end, int32_t *status) {
-    if (length < 1) {
-        if (end) *end = const_cast<char *>(text);
-        if (status) *status = 6;
-        return 0;
-    }
+[[gnu::noinline]] cvtas_u128 parse_general(const char *text, int32_t length, uint32_t opts, int32_t d, int32_t k,
+                                           unsigned char decimal, char **end, int32_t *status) {
     Scan s;
     scan(text, text + length, opts, decimal, Tr::kept_words, s);
-    const Settled st = settle(text, text + length, opts, d, k, s);
+    const Settled st = settle(text + length, opts, d, k, s);
     int stat = st.status;
     const cvtas_u128 bits = number_bits<Tr>(st, s, make_ctx(opts, st.neg), stat);
     if (end) *end = const_cast<char *>(st.end);
     if (status) *status = stat;
     return bits;
+}
+
+// The whole conversion: the value's bits, with the end pointer and status.
+template <class Tr>
+[[gnu::always_inline]] inline cvtas_u128 parse(const char *text, int32_t length, uint32_t opts, int32_t d, int32_t k,
+                                               unsigned char decimal, char **end, int32_t *status) {
+    if (length < 1) {
+        if (end) *end = const_cast<char *>(text);
+        if (status) *status = 6;
+        return 0;
+    }
+    if constexpr (Tr::use_64) {
+        // A decimal character that no skipping option takes.
+        const bool plain_decimal = (decimal == '.' && !(opts & CVTAS_IN_SKIP_PERIOD)) ||
+                                   (decimal == ',' && !(opts & CVTAS_IN_SKIP_COMMA));
+        uint64_t bits;
+        if (plain_decimal && plain_number<Tr>(text, text + length, opts, d, k, decimal, bits)) {
+            if (end) *end = const_cast<char *>(text + length);
+            if (status) *status = 0;
+            return bits;
+        }
+    }
+    return parse_general<Tr>(text, length, opts, d, k, decimal, end, status);
+}
+
+// An exported member's body: the decimal character from the options, or the
+// one variadic int under CVTAS_IN_DECIMAL_ARG.
+template <class Tr>
+[[gnu::always_inline]] inline cvtas_u128 entry(const char *text, int32_t length, uint32_t opts, int32_t d, int32_t k,
+                                               char **end, int32_t *status, va_list ap) {
+    const unsigned char decimal =
+        (opts & CVTAS_IN_DECIMAL_ARG) ? static_cast<unsigned char>(va_arg(ap, int)) : decimal_of(opts);
+    return parse<Tr>(text, length, opts, d, k, decimal, end, status);
 }
 
 }  // namespace kestle::cvtas_in

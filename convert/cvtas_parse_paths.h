@@ -21,26 +21,15 @@ inline int clz128(cvtas_u128 v) {
     return cvtas_hi(v) ? __builtin_clzll(cvtas_hi(v)) : 64 + __builtin_clzll(cvtas_lo(v));
 }
 
-// A small unsigned number of four words, least significant first.
-struct Limbs {
-    uint64_t w[4];
-    int n;
-
-    void mul_add(uint64_t f, uint64_t a) {
-        uint64_t carry = a;
-        for (int i = 0; i < n; ++i) {
-            const cvtas_u128 t = static_cast<cvtas_u128>(w[i]) * f + carry;
-            w[i] = cvtas_lo(t);
-            carry = cvtas_hi(t);
-        }
-        if (carry) w[n++] = carry;
-    }
-};
-
 // The kept decimal digits as one number: w0 * 10^19 ... + w_last.
+// (At most 57 digits times 10^27 stay within four words.)
+using Limbs = cvtas_bigint<4>;
+
 inline Limbs decimal_limbs(const Scan &s) {
-    Limbs L{{s.w[0], 0, 0, 0}, 1};
-    for (int i = 1; i < s.words; ++i) L.mul_add(cvtas_pten_word[i == s.words - 1 ? s.last : decimal_word_digits], s.w[i]);
+    Limbs L;
+    L.set(s.w[0]);
+    for (int i = 1; i < s.words; ++i)
+        L.mul_add_word(cvtas_pten_word[i == s.words - 1 ? s.last : decimal_word_digits], s.w[i]);
     return L;
 }
 
@@ -54,7 +43,7 @@ struct Significand {
 };
 
 inline Significand significand_of(const Limbs &L) {
-    int t = L.n - 1;
+    int t = L.len - 1;
     while (L.w[t] == 0) --t;
     const int lz = __builtin_clzll(L.w[t]);
     auto word = [&](int i) -> uint64_t { return i >= 0 ? L.w[i] : 0; };
@@ -71,20 +60,23 @@ inline Significand significand_of(const Limbs &L) {
     return s;
 }
 
-inline Significand significand_of_word(uint64_t w) {
+[[gnu::always_inline]] inline Significand significand_of_word(uint64_t w) {
     const int lz = __builtin_clzll(w);
     return {static_cast<cvtas_u128>(w << lz) << 64, 64 - lz, false, false};
 }
 
+// w * 5^e * 2^e for 0 <= e <= 27: exact.
+[[gnu::always_inline]] inline Approx word_power(uint64_t w, int e) {
+    const cvtas_u128 P = static_cast<cvtas_u128>(w) * cvtas_pow5_word[e];   // below 2^127
+    const int lz = clz128(P);
+    return {P << lz, 128 - lz + e, false, 0};
+}
+
 // N * 5^e * 2^e for 0 <= e <= 27: exact.
 inline Approx small_power(const Scan &s, int e) {
-    if (s.words == 1) {
-        const cvtas_u128 P = static_cast<cvtas_u128>(s.w[0]) * cvtas_pow5_word[e];   // below 2^127
-        const int lz = clz128(P);
-        return {P << lz, 128 - lz + e, false, 0};
-    }
+    if (s.words == 1) return word_power(s.w[0], e);
     Limbs L = decimal_limbs(s);
-    L.mul_add(cvtas_pow5_word[e], 0);
+    L.mul_word(cvtas_pow5_word[e]);
     const Significand N = significand_of(L);
     return {N.top, N.bits + static_cast<int64_t>(e), N.cut, 0};
 }
@@ -92,7 +84,7 @@ inline Approx small_power(const Scan &s, int e) {
 // 64 x 64 bits.  Every rounded factor is within 2^-64 of its value, so the
 // product is within (rounded + 1) * 2^64 units of the last of its 128 bits
 // (the one spared also covering digits dropped beyond the kept 38, 2^-123).
-inline Approx path_64(const Significand &N, int e, bool sticky) {
+[[gnu::always_inline]] inline Approx path_64(const Significand &N, int e, bool sticky) {
     uint64_t n64 = cvtas_hi(N.top);
     int64_t EN = N.bits;
     int rounded = 0;
@@ -104,7 +96,7 @@ inline Approx path_64(const Significand &N, int e, bool sticky) {
             ++EN;
         }
     }
-    const cvtas_p64 p = cvtas_pow10_64(e);
+    const cvtas_p64 p = e >= -47 && e <= 47 ? cvtas_main_p64(e) : cvtas_pow10_64(e);   // one entry inline
     cvtas_u128 P = static_cast<cvtas_u128>(n64) * p.m;
     int64_t E = EN + p.b;
     if (!(P >> 127)) {

@@ -57,12 +57,6 @@ struct Boundary {
     bool odd;
 };
 
-struct Decision {
-    bool sure;
-    cvtas_u128 enc;     // when sure
-    Boundary b;         // when not
-};
-
 template <class Tr>
 struct Encoding {
     static constexpr cvtas_u128 inf = static_cast<cvtas_u128>((1u << Tr::exp_bits) - 1) << Tr::frac_bits;
@@ -79,40 +73,78 @@ cvtas_u128 overflow_enc(const Ctx &c) {
 // Below half the smallest subnormal: zero or the smallest subnormal.
 inline cvtas_u128 tiny_enc(const Ctx &c) { return c.up(true, false, false) ? 1 : 0; }
 
-inline Decision sure(cvtas_u128 enc) { return {true, enc, {}}; }
+// Bits kept of M: p for normal numbers, fewer below the smallest normal.
+template <class Tr>
+int64_t kept_bits_of(int64_t E) {
+    return E >= Tr::emin ? Tr::p : Tr::p - (Tr::emin - E);
+}
+
+// M cut at the last kept place (kept_bits >= 0): the kept part, its
+// encoding, and the remainder R of the s dropped bits.
+struct Grid {
+    int s;                // 15 .. 128
+    cvtas_u128 full;      // 2^s - 1
+    cvtas_u128 kept, R, half, enc;
+    int64_t unit;         // the last kept place is 2^unit
+};
 
 template <class Tr>
-Decision decide(const Approx &a, const Ctx &c) {
-    if (a.E > Tr::emax) return sure(overflow_enc<Tr>(c));
-    // Bits kept: p for normal numbers, fewer below the smallest normal.
-    const int64_t kept_bits = a.E >= Tr::emin ? Tr::p : Tr::p - (Tr::emin - a.E);
-    if (kept_bits < -1) return sure(tiny_enc(c));
-    if (kept_bits == -1) {
-        // Below half the smallest subnormal, which is 2^128 units of M.
-        if (a.err && c.nearest && ~a.M < a.err)
-            return {false, 0, {1, Tr::emin - Tr::p - 1, 0, true, false}};
-        return sure(tiny_enc(c));
+[[gnu::always_inline]] inline Grid grid_of(const Approx &a, int64_t kept_bits) {
+    Grid g;
+    g.s = 128 - static_cast<int>(kept_bits);
+    g.full = g.s == 128 ? ~static_cast<cvtas_u128>(0) : (static_cast<cvtas_u128>(1) << g.s) - 1;
+    g.kept = g.s == 128 ? 0 : a.M >> g.s;
+    g.R = a.M & g.full;
+    g.half = static_cast<cvtas_u128>(1) << (g.s - 1);
+    g.enc = a.E >= Tr::emin ? (static_cast<cvtas_u128>(a.E - Tr::emin) << Tr::frac_bits) + g.kept : g.kept;
+    g.unit = a.E - kept_bits;
+    return g;
+}
+
+// The encoding of the correctly rounded result, when the error bound allows
+// it (false: the exact comparison must decide, at `boundary`).
+template <class Tr>
+[[gnu::always_inline]] inline bool decide(const Approx &a, const Ctx &c, cvtas_u128 &enc) {
+    if (a.E > Tr::emax) {
+        enc = overflow_enc<Tr>(c);
+        return true;
     }
-    const int s = 128 - static_cast<int>(kept_bits);           // 15 .. 128 bits dropped
-    const cvtas_u128 full = s == 128 ? ~static_cast<cvtas_u128>(0) : (static_cast<cvtas_u128>(1) << s) - 1;
-    const cvtas_u128 kept = s == 128 ? 0 : a.M >> s;
-    const cvtas_u128 R = a.M & full;
-    const cvtas_u128 half = static_cast<cvtas_u128>(1) << (s - 1);
-    const cvtas_u128 enc = a.E >= Tr::emin ? (static_cast<cvtas_u128>(a.E - Tr::emin) << Tr::frac_bits) + kept : kept;
-    const bool odd = kept & 1;
-    const int64_t unit = a.E - kept_bits;                      // the last kept place is 2^unit
+    const int64_t kept_bits = kept_bits_of<Tr>(a.E);
+    if (kept_bits < 0) {
+        // Below half the smallest subnormal, which is 2^128 units of M at -1.
+        if (kept_bits == -1 && a.err && c.nearest && ~a.M < a.err) return false;
+        enc = tiny_enc(c);
+        return true;
+    }
+    // Normal numbers (nearly all) cut M at a fixed place.
+    const Grid g = kept_bits == Tr::p ? grid_of<Tr>(a, Tr::p) : grid_of<Tr>(a, kept_bits);
+    const bool odd = g.kept & 1;
     if (a.err == 0) {
-        const bool sticky = (R & (half - 1)) != 0 || a.below;
-        return sure(enc + c.up(sticky, odd, R >= half));
+        const bool sticky = (g.R & (g.half - 1)) != 0 || a.below;
+        enc = g.enc + c.up(sticky, odd, g.R >= g.half);
+        return true;
     }
     if (c.nearest) {
-        const cvtas_u128 dist = R >= half ? R - half : half - R;
-        if (dist <= a.err) return {false, 0, {2 * kept + 1, unit - 1, enc, true, odd}};
-        return sure(enc + c.up(true, odd, R > half));
+        const cvtas_u128 dist = g.R >= g.half ? g.R - g.half : g.half - g.R;
+        if (dist <= a.err) return false;
+        enc = g.enc + c.up(true, odd, g.R > g.half);
+        return true;
     }
-    if (R <= a.err) return {false, 0, {kept, unit, enc, false, odd}};
-    if (full - R < a.err) return {false, 0, {kept + 1, unit, enc + 1, false, !odd}};
-    return sure(enc + c.up(true, odd, R >= half));
+    if (g.R <= a.err || g.full - g.R < a.err) return false;
+    enc = g.enc + c.up(true, odd, g.R >= g.half);
+    return true;
+}
+
+// Where `decide` could not answer: the boundary the true value lies near.
+template <class Tr>
+Boundary boundary(const Approx &a, const Ctx &c) {
+    const int64_t kept_bits = kept_bits_of<Tr>(a.E);
+    if (kept_bits < 0) return {1, Tr::emin - Tr::p - 1, 0, true, false};
+    const Grid g = grid_of<Tr>(a, kept_bits);
+    const bool odd = g.kept & 1;
+    if (c.nearest) return {2 * g.kept + 1, g.unit - 1, g.enc, true, odd};
+    if (g.R <= a.err) return {g.kept, g.unit, g.enc, false, odd};
+    return {g.kept + 1, g.unit, g.enc + 1, false, !odd};
 }
 
 // cmp: the sign of V - B.
@@ -132,7 +164,7 @@ cvtas_u128 resolve(const Boundary &b, int cmp, const Ctx &c) {
 // The encoded magnitude to the value's bits and status: infinity, and the
 // underflow rule for zero (and, on request, for every subnormal result).
 template <class Tr>
-cvtas_u128 finish(cvtas_u128 enc, const Ctx &c, int &status) {
+[[gnu::always_inline]] inline cvtas_u128 finish(cvtas_u128 enc, const Ctx &c, int &status) {
     using Enc = Encoding<Tr>;
     if (enc >= Enc::inf) {
         enc = Enc::inf;

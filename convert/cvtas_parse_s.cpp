@@ -31,13 +31,10 @@ uint32_t parse_s(const char *text, int32_t length, uint32_t options, int32_t d, 
 }  // namespace kestle::cvtas_in
 
 extern "C" KESTLE_EXPORT float cvtas_a_to_s(const char *text, int32_t length, uint32_t options, int32_t d, int32_t k,
-                                            char **end, int32_t *status, ...) {
-    unsigned char decimal = kestle::cvtas_in::decimal_of(options);
-    if (options & CVTAS_IN_DECIMAL_ARG) {
-        va_list ap;
-        va_start(ap, status);
-        decimal = static_cast<unsigned char>(va_arg(ap, int));
-        va_end(ap);
-    }
-    return std::bit_cast<float>(kestle::cvtas_in::parse_s(text, length, options, d, k, decimal, end, status));
+                                             char **end, int32_t *status, ...) {
+    va_list ap;
+    va_start(ap, status);
+    const auto v = kestle::cvtas_in::entry<kestle::cvtas_in::traits_s>(text, length, options, d, k, end, status, ap);
+    va_end(ap);
+    return std::bit_cast<float>(static_cast<uint32_t>(v));
 }

@@ -16,78 +16,6 @@ int match_word(const char *p, const char *end, const char *word, int len) {
     return m;
 }
 
-// The significant digits: into the current word while it has room, then a
-// new word while the format keeps one, then only the sticky bit.
-struct Digits {
-    uint64_t cur = 0;
-    int cur_n = 0;
-    int stored = 0;
-
-    template <int Radix, int PerWord>
-    void take(Scan &s, unsigned dg, int max_words) {
-        ++s.n;
-        if (cur_n < PerWord) {
-            cur = cur * Radix + dg;
-            ++cur_n;
-        } else if (stored + 1 < max_words) {
-            s.w[stored++] = cur;
-            cur = dg;
-            cur_n = 1;
-        } else {
-            s.sticky |= dg != 0;
-        }
-    }
-
-    void finish(Scan &s) {
-        if (cur_n) {
-            s.w[stored] = cur;
-            s.words = stored + 1;
-            s.last = cur_n;
-        }
-    }
-};
-
-// The exponent, from the character after its letter (or at the sign that
-// started it, which is read again as the exponent's sign).
-const char *scan_exponent(const char *p, const char *end, uint32_t opts, Scan &s) {
-    const bool skip_blank = opts & CVTAS_IN_SKIP_BLANK;
-    const bool blank_zero = !skip_blank && (opts & CVTAS_IN_BLANK_ZERO);
-    s.has_exp = true;
-    for (; p < end; ++p) {
-        const unsigned c = static_cast<unsigned char>(*p);
-        unsigned dg = c - '0';
-        if (dg >= 10) {
-            switch (c) {
-            case '+':
-            case '-':
-                if (!s.exp_sign && s.exp_digits == 0) {
-                    s.exp_sign = true;
-                    s.exp_neg = c == '-';
-                    continue;
-                }
-                return p;
-            case '_': if (opts & CVTAS_IN_SKIP_UNDERSCORE) continue; return p;
-            case ',': if (opts & CVTAS_IN_SKIP_COMMA) continue; return p;
-            case '.': if (opts & CVTAS_IN_SKIP_PERIOD) continue; return p;
-            case '\t': if (opts & CVTAS_IN_SKIP_TAB) continue; return p;
-            case ' ':
-                if (skip_blank) continue;
-                if (!blank_zero) return p;
-                dg = 0;
-                break;
-            default: return p;
-            }
-        }
-        ++s.exp_digits;
-        if (dg || s.exp_sig) {
-            // Seven significant digits already mean overflow or underflow.
-            if (s.exp_sig < 7) s.exp_value = s.exp_value * 10 + static_cast<int32_t>(dg);
-            ++s.exp_sig;
-        }
-    }
-    return p;
-}
-
 int hex_value(unsigned c) {
     if (c - '0' < 10) return static_cast<int>(c - '0');
     const unsigned l = c | 0x20;
@@ -95,126 +23,174 @@ int hex_value(unsigned c) {
     return -1;
 }
 
-// A hexadecimal significand after "0x": blanks are no longer skipped or
-// zeros, and a sign ends the number.
-const char *scan_hex(const char *p, const char *end, uint32_t opts, unsigned char decimal, int max_words,
-                     Scan &s) {
-    opts = (opts & ~(CVTAS_IN_SKIP_BLANK | CVTAS_IN_BLANK_ZERO)) | CVTAS_IN_SIGN_ENDS;
-    s.hex = true;
-    s.zero_digit = false;        // the 0 of "0x" is no digit
-    Digits dig;
-    int64_t all = 0, at_point = 0;
-    for (; p < end; ++p) {
-        const unsigned c = static_cast<unsigned char>(*p);
-        const int dg = hex_value(c);
-        if (dg >= 0) {
-            ++all;
-            if (dg == 0 && s.n == 0) s.zero_digit = true;
-            else dig.take<16, hex_word_digits>(s, static_cast<unsigned>(dg), max_words);
-            continue;
+// The facts a scan gathers, kept in locals (a Scan reached through a
+// reference would be written back before every character read) and handed
+// over at the end; every step is inlined so that they stay in registers.
+struct Reader {
+    const char *p, *end;
+    uint32_t opts;
+    unsigned char decimal;
+    int max_words;
+    uint64_t *w;                       // the words filled (the current one is `cur`)
+    // significand
+    uint64_t cur = 0;
+    int cur_n = 0, stored = 0;
+    int64_t n = 0, all = 0, at_point = 0;
+    bool sticky = false, zero = false, dec_seen = false;
+    // exponent
+    bool exp_sign = false, exp_neg = false;
+    int exp_digits = 0, exp_sig = 0;
+    int32_t exp_value = 0;
+
+    // A significant digit: into the current word while it has room, then a
+    // new word while the format keeps one, then only the sticky bit.
+    template <int Radix, int PerWord>
+    [[gnu::always_inline]] inline void digit(unsigned dg) {
+        ++all;
+        if (n == 0 && dg == 0) {
+            zero = true;               // a leading zero: counted, not kept
+            return;
         }
-        bool skipped = false;
+        ++n;
+        if (cur_n < PerWord) {
+            cur = cur * Radix + dg;
+            ++cur_n;
+        } else if (stored + 1 < max_words) {
+            w[stored++] = cur;
+            cur = dg;
+            cur_n = 1;
+        } else {
+            sticky |= dg != 0;
+        }
+    }
+
+    // Characters skipped inside a number by the options.
+    [[gnu::always_inline]] inline bool skipped(unsigned c, bool skip_blank) const {
         switch (c) {
-        case 'P':
-        case 'p':
-            s.sig_end = p;
-            s.exp_begin = p;
-            dig.finish(s);
-            if (s.dec_seen) s.frac = all - at_point;
-            return scan_exponent(p + 1, end, opts, s);
-        case '_': skipped = opts & CVTAS_IN_SKIP_UNDERSCORE; break;
-        case ',': skipped = opts & CVTAS_IN_SKIP_COMMA; break;
-        case '.': skipped = opts & CVTAS_IN_SKIP_PERIOD; break;
-        case '\t': skipped = opts & CVTAS_IN_SKIP_TAB; break;
-        default: break;
+        case '_': return opts & CVTAS_IN_SKIP_UNDERSCORE;
+        case ',': return opts & CVTAS_IN_SKIP_COMMA;
+        case '.': return opts & CVTAS_IN_SKIP_PERIOD;
+        case '\t': return opts & CVTAS_IN_SKIP_TAB;
+        case ' ': return skip_blank;
+        default: return false;
         }
-        if (skipped) continue;
-        if (c == decimal && !s.dec_seen) {
-            s.dec_seen = true;
-            at_point = all;
-            continue;
+    }
+
+    // The exponent, from the character after its letter (or at the sign that
+    // started it, which is read again as the exponent's sign).
+    [[gnu::always_inline]] inline void exponent(Scan &s, const char *begin, const char *from) {
+        s.sig_end = s.exp_begin = begin;
+        s.has_exp = true;
+        p = from;
+        const bool skip_blank = opts & CVTAS_IN_SKIP_BLANK;
+        const bool blank_zero = !skip_blank && (opts & CVTAS_IN_BLANK_ZERO);
+        for (; p < end; ++p) {
+            const unsigned c = static_cast<unsigned char>(*p);
+            unsigned dg = c - '0';
+            if (dg >= 10) {
+                if (c == '+' || c == '-') {
+                    if (exp_sign || exp_digits) return;
+                    exp_sign = true;
+                    exp_neg = c == '-';
+                    continue;
+                }
+                if (skipped(c, skip_blank)) continue;
+                if (c != ' ' || !blank_zero) return;
+                dg = 0;
+            }
+            ++exp_digits;
+            if (dg || exp_sig) {
+                // Seven significant digits already mean overflow or underflow.
+                if (exp_sig < 7) exp_value = exp_value * 10 + static_cast<int32_t>(dg);
+                ++exp_sig;
+            }
         }
-        break;
     }
-    s.sig_end = p;
-    dig.finish(s);
-    if (s.dec_seen) s.frac = all - at_point;
-    return p;
-}
 
-}  // namespace
-
-void scan(const char *text, const char *end, uint32_t opts, unsigned char decimal, int max_words, Scan &s) {
-    s = Scan{};
-    const char *p = text;
-    if (opts & CVTAS_IN_LEADING_SPACE)
-        while (p < end && is_space(static_cast<unsigned char>(*p))) ++p;
-    s.after_blanks = p;
-    if (p < end && (*p == '+' || *p == '-')) {
-        s.sign_given = true;
-        s.neg = *p == '-';
-        ++p;
+    // A hexadecimal significand after "0x": blanks are no longer skipped or
+    // zeros, and a sign ends the number.
+    [[gnu::always_inline]] inline void hex(Scan &s) {
+        opts = (opts & ~(CVTAS_IN_SKIP_BLANK | CVTAS_IN_BLANK_ZERO)) | CVTAS_IN_SIGN_ENDS;
+        s.hex = true;
+        zero = false;                  // the 0 of "0x" is no digit
+        all = 0;
+        for (; p < end; ++p) {
+            const unsigned c = static_cast<unsigned char>(*p);
+            const int dg = hex_value(c);
+            if (dg >= 0) {
+                digit<16, hex_word_digits>(static_cast<unsigned>(dg));
+                continue;
+            }
+            if (c == 'P' || c == 'p') return exponent(s, p, p + 1);
+            if (skipped(c, false)) continue;
+            if (c == decimal && !dec_seen) {
+                dec_seen = true;
+                at_point = all;
+                continue;
+            }
+            break;
+        }
+        s.sig_end = p;
     }
-    s.sig_begin = p;
-    const bool skip_blank = opts & CVTAS_IN_SKIP_BLANK;
-    const bool blank_zero = !skip_blank && (opts & CVTAS_IN_BLANK_ZERO);
-    s.blank_zero = blank_zero;
-    Digits dig;
-    int64_t leading = 0;          // zeros before the first significant digit
-    int64_t at_point = 0;         // digits read when the decimal character came
-    const char *exp_from = nullptr;
-    for (; p < end; ++p) {
-        const unsigned c = static_cast<unsigned char>(*p);
-        unsigned dg = c - '0';
-        if (dg >= 10) {
-            bool skipped = false;
+
+    // plain_decimal: a decimal character that no other rule takes, tested first.
+    [[gnu::always_inline]] inline void number(Scan &s, bool skip_blank, bool blank_zero, bool plain_decimal) {
+        s.blank_zero = blank_zero;
+        for (;;) {
+            // Digits come in runs; the loop over a run tests nothing else.
+            unsigned dg;
+            while (p < end && (dg = static_cast<unsigned char>(*p) - '0') < 10) {
+                ++p;
+                digit<10, decimal_word_digits>(dg);
+            }
+            if (p == end) break;
+            const unsigned c = static_cast<unsigned char>(*p);
+            if (c == decimal && plain_decimal && !dec_seen) {
+                dec_seen = true;
+                at_point = all;
+                ++p;
+                continue;
+            }
             switch (c) {
             case 'E':
             case 'e':
-                exp_from = p + 1;
-                break;
+                return exponent(s, p, p + 1);
             case 'D':
             case 'd':
             case 'Q':
             case 'q':
-                if (!(opts & CVTAS_IN_ONLY_E)) exp_from = p + 1;
+                if (!(opts & CVTAS_IN_ONLY_E)) return exponent(s, p, p + 1);
                 break;
             case '+':
             case '-':
-                if (!(opts & CVTAS_IN_SIGN_ENDS)) exp_from = p;
+                if (!(opts & CVTAS_IN_SIGN_ENDS)) return exponent(s, p, p);
                 break;
-            case '_': skipped = opts & CVTAS_IN_SKIP_UNDERSCORE; break;
-            case ',': skipped = opts & CVTAS_IN_SKIP_COMMA; break;
-            case '.': skipped = opts & CVTAS_IN_SKIP_PERIOD; break;
-            case '\t': skipped = opts & CVTAS_IN_SKIP_TAB; break;
             case ' ':
-                if (skip_blank) skipped = true;
-                else if (blank_zero) dg = 0;
+                if (blank_zero) {
+                    ++p;
+                    digit<10, decimal_word_digits>(0);
+                    continue;
+                }
                 break;
             case 'X':
             case 'x':
                 // "0x", "+0x" or "-0x", with nothing skipped in between.
-                if ((opts & CVTAS_IN_HEX) && s.n == 0 && leading == 1 && !s.dec_seen && p[-1] == '0' &&
+                if ((opts & CVTAS_IN_HEX) && n == 0 && all == 1 && !dec_seen && p[-1] == '0' &&
                     (!s.sign_given || p - 1 == s.sig_begin)) {
-                    s.stop = scan_hex(p + 1, end, opts, decimal, max_words, s);
-                    return;
+                    ++p;
+                    return hex(s);
                 }
                 break;
             case 'I':
             case 'i':
             case 'N':
             case 'n':
-                if ((opts & CVTAS_IN_WORDS) && !s.zero_digit && s.n == 0 && !s.dec_seen) {
-                    if ((c | 0x20) == 'i') {
-                        const int m = match_word(p, end, "infinity", 8);
-                        if (m == 8 || m == 3) {
-                            s.word = Word::infinity;
-                            s.stop = p + m;
-                            return;
-                        }
-                    } else if (match_word(p, end, "nan", 3) == 3) {
-                        s.word = Word::nan;
-                        s.stop = p + 3;
+                if ((opts & CVTAS_IN_WORDS) && all == 0 && !dec_seen) {
+                    const bool inf = (c | 0x20) == 'i';
+                    const int m = inf ? match_word(p, end, "infinity", 8) : match_word(p, end, "nan", 3);
+                    if (inf ? (m == 8 || m == 3) : m == 3) {
+                        s.word = inf ? Word::infinity : Word::nan;
+                        p += m;
                         return;
                     }
                 }
@@ -222,32 +198,66 @@ void scan(const char *text, const char *end, uint32_t opts, unsigned char decima
             default:
                 break;
             }
-            if (exp_from) break;
-            if (skipped) continue;
-            if (dg >= 10) {
-                if (c == decimal && !s.dec_seen) {
-                    s.dec_seen = true;
-                    at_point = leading + s.n;
-                    continue;
-                }
-                break;
+            if (skipped(c, skip_blank)) {
+                ++p;
+                continue;
             }
+            if (c == decimal && !dec_seen) {
+                dec_seen = true;
+                at_point = all;
+                ++p;
+                continue;
+            }
+            break;
         }
-        if (dg == 0 && s.n == 0) {
-            ++leading;
-            s.zero_digit = true;
-        } else {
-            dig.take<10, decimal_word_digits>(s, dg, max_words);
+        s.sig_end = p;
+    }
+
+    [[gnu::always_inline]] inline void hand_over(Scan &s) const {
+        s.stop = p;
+        s.zero_digit = zero;
+        s.dec_seen = dec_seen;
+        s.sticky = sticky;
+        s.n = n;
+        s.frac = dec_seen ? all - at_point : 0;
+        s.words = 0;
+        s.last = 0;
+        if (cur_n) {
+            s.w[stored] = cur;
+            s.words = stored + 1;
+            s.last = cur_n;
         }
+        s.exp_sign = exp_sign;
+        s.exp_neg = exp_neg;
+        s.exp_digits = exp_digits;
+        s.exp_sig = exp_sig;
+        s.exp_value = exp_value;
     }
-    s.sig_end = p;
-    dig.finish(s);
-    if (s.dec_seen) s.frac = leading + s.n - at_point;
-    if (exp_from) {
-        s.exp_begin = p;
-        p = scan_exponent(exp_from, end, opts, s);
+};
+
+}  // namespace
+
+void scan(const char *text, const char *end, uint32_t opts, unsigned char decimal, int max_words, Scan &s) {
+    const char *p = text;
+    if (opts & CVTAS_IN_LEADING_SPACE)
+        while (p < end && is_space(static_cast<unsigned char>(*p))) ++p;
+    s.after_blanks = p;
+    s.sign_given = s.neg = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        s.sign_given = true;
+        s.neg = *p == '-';
+        ++p;
     }
-    s.stop = p;
+    s.sig_begin = s.sig_end = s.exp_begin = p;
+    s.hex = s.blank_zero = s.has_exp = false;
+    s.word = Word::none;
+    s.w[0] = s.w[1] = s.w[2] = 0;
+    const bool skip_blank = opts & CVTAS_IN_SKIP_BLANK;
+    const bool plain_decimal = (decimal == '.' && !(opts & CVTAS_IN_SKIP_PERIOD)) ||
+                               (decimal == ',' && !(opts & CVTAS_IN_SKIP_COMMA));
+    Reader r{p, end, opts, decimal, max_words, s.w};
+    r.number(s, skip_blank, !skip_blank && (opts & CVTAS_IN_BLANK_ZERO), plain_decimal);
+    r.hand_over(s);
 }
 
 int64_t nan_tag_length(const char *text, int64_t length) {
@@ -279,8 +289,7 @@ const char *skip_blanks_if(const char *p, const char *end, uint32_t opts) {
 
 }  // namespace
 
-Settled settle(const char *text, const char *end, uint32_t opts, int32_t d, int32_t k, Scan &s) {
-    (void)text;
+Settled settle(const char *end, uint32_t opts, int32_t d, int32_t k, Scan &s) {
     Settled r{};
     r.neg = s.neg;
     const bool whole = opts & CVTAS_IN_WHOLE_TEXT;

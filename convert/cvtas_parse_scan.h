@@ -55,7 +55,8 @@ struct Settled {
     int64_t X;                   // decimal: value = (all significant digits) * 10^X; hex: see `hex_exponent`
 };
 
-Settled settle(const char *text, const char *end, uint32_t options, int32_t d, int32_t k, Scan &s);
+// end: the end of the text.
+Settled settle(const char *end, uint32_t options, int32_t d, int32_t k, Scan &s);
 
 // The binary exponent E of a hexadecimal significand left-aligned in its
 // words: value = 0.h1h2... * 2^(X + 4 * (n - frac)) before the alignment.

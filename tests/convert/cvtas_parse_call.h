@@ -18,34 +18,38 @@ struct Parsed {
     long end = -1;        // offset of the end pointer from the text
 };
 
-inline Parsed parse(kit::Binary f, std::string_view text, uint32_t opts, int d = 0, int k = 0) {
+// The member of format f on length characters at text (which may be any length, even below 1).
+inline Parsed parse_n(kit::Binary f, const char *text, int32_t length, uint32_t opts, int d = 0, int k = 0) {
     Parsed r;
     char *end = nullptr;
     int32_t st = -1;
-    const int32_t len = static_cast<int32_t>(text.size());
     switch (f) {
     case kit::Binary::b32: {
-        const float v = cvtas_a_to_s(text.data(), len, opts, d, k, &end, &st);
+        const float v = cvtas_a_to_s(text, length, opts, d, k, &end, &st);
         uint32_t b;
         std::memcpy(&b, &v, 4);
         r.low = b;
         break;
     }
     case kit::Binary::b64: {
-        const double v = cvtas_a_to_t(text.data(), len, opts, d, k, &end, &st);
+        const double v = cvtas_a_to_t(text, length, opts, d, k, &end, &st);
         std::memcpy(&r.low, &v, 8);
         break;
     }
     case kit::Binary::b128: {
-        const cvtas_quad_bits q = cvtas_a_to_x(text.data(), len, opts, d, k, &end, &st);
+        const cvtas_quad_bits q = cvtas_a_to_x(text, length, opts, d, k, &end, &st);
         r.low = q.low;
         r.high = q.high;
         break;
     }
     }
     r.status = st;
-    r.end = end - text.data();
+    r.end = end - text;
     return r;
+}
+
+inline Parsed parse(kit::Binary f, std::string_view text, uint32_t opts, int d = 0, int k = 0) {
+    return parse_n(f, text.data(), static_cast<int32_t>(text.size()), opts, d, k);
 }
 
 inline const char *name_of(kit::Binary f) {

@@ -147,7 +147,7 @@ std::string nudged(std::string d, int by) {
 }
 
 // Texts at and beside one halfway point, or beside one exact value.
-void around(Checker &ck, std::mt19937_64 &rng, const kit::ExactDecimal &x, bool halfway) {
+void around(Checker &ck, std::mt19937_64 &rng, const kit::ExactDecimal &x) {
     const bool neg = rng() & 1;
     const std::string &d = x.digits;
     if (d.empty()) return;
@@ -162,7 +162,6 @@ void around(Checker &ck, std::mt19937_64 &rng, const kit::ExactDecimal &x, bool 
         ck.check(as_text(neg, head, x.exponent));
         ck.check(as_text(neg, nudged(head, 1), x.exponent));
     }
-    (void)halfway;
 }
 
 class ParseSweep : public ::testing::TestWithParam<Format> {};
@@ -188,14 +187,14 @@ TEST_P(ParseSweep, HalfwayPointsAndExactValues) {
     const int count = large_sweep() ? 3000 : (fmt.f == Binary::b128 ? 40 : 150);
     for (int i = 0; i < count; ++i) {
         const kit::BinaryBits v = random_value(fmt, rng);
-        around(ck, rng, kit::midpoint_above(fmt.f, v.low, v.high), true);
-        around(ck, rng, kit::exact_decimal(fmt.f, v.low, v.high), false);
+        around(ck, rng, kit::midpoint_above(fmt.f, v.low, v.high));
+        around(ck, rng, kit::exact_decimal(fmt.f, v.low, v.high));
     }
     // The top of the range: the largest value, the halfway point above it.
     const u128 max = ((static_cast<u128>((1u << fmt.exp_bits) - 2) << fmt.frac_bits)) |
                      ((static_cast<u128>(1) << fmt.frac_bits) - 1);
-    around(ck, rng, kit::exact_decimal(fmt.f, static_cast<uint64_t>(max), static_cast<uint64_t>(max >> 64)), false);
-    around(ck, rng, kit::midpoint_above(fmt.f, static_cast<uint64_t>(max), static_cast<uint64_t>(max >> 64)), true);
+    around(ck, rng, kit::exact_decimal(fmt.f, static_cast<uint64_t>(max), static_cast<uint64_t>(max >> 64)));
+    around(ck, rng, kit::midpoint_above(fmt.f, static_cast<uint64_t>(max), static_cast<uint64_t>(max >> 64)));
     EXPECT_EQ(ck.failures, 0) << ck.failures << " of " << ck.texts << " texts" << ck.report.str();
 }
 

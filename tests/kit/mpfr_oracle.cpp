@@ -253,7 +253,7 @@ void into_range(mpfr_t v, int t, mpfr_rnd_t rnd, const Range &r) {
 
 }  // namespace
 
-BinaryBits binary_of_decimal(Binary format, const char *text, Round mode) {
+BinaryBits binary_of_decimal(Binary format, const char *text, Round mode, int base) {
     const Layout L = layout_of(format);
     const int prec = L.frac_bits + 1;
     const Range range(L);
@@ -264,13 +264,13 @@ BinaryBits binary_of_decimal(Binary format, const char *text, Round mode) {
     // neighbours of the format (subnormals, and the largest finite value and
     // the power of two above it, included).
     const mpfr_rnd_t rnd = mode == Round::nearest_away ? MPFR_RNDN : mpfr_mode(mode);
-    into_range(v, mpfr_strtofr(v, text, nullptr, 10, rnd), rnd, range);
+    into_range(v, mpfr_strtofr(v, text, nullptr, base, rnd), rnd, range);
     if (mode == Round::nearest_away) {
         mpfr_t w, z, a, mid;
         mpfr_inits2(prec + 2, w, mid, static_cast<mpfr_ptr>(nullptr));
         mpfr_inits2(prec, z, a, static_cast<mpfr_ptr>(nullptr));
         // Every halfway point has at most one bit more than the format.
-        if (mpfr_strtofr(w, text, nullptr, 10, MPFR_RNDN) == 0 && !mpfr_zero_p(w)) {
+        if (mpfr_strtofr(w, text, nullptr, base, MPFR_RNDN) == 0 && !mpfr_zero_p(w)) {
             into_range(z, mpfr_set(z, w, MPFR_RNDZ), MPFR_RNDZ, range);
             into_range(a, mpfr_set(a, w, MPFR_RNDA), MPFR_RNDA, range);
             if (!mpfr_equal_p(z, a)) {

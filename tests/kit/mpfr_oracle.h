@@ -67,7 +67,8 @@ Rounded round_at_place(const ExactDecimal &x, long place, Round mode);
 struct BinaryBits {
     uint64_t low = 0, high = 0;    // binary32 and binary64: low only
 };
-BinaryBits binary_of_decimal(Binary format, const char *text, Round mode);
+// Base 16 reads "0x" texts with a binary exponent after "p".
+BinaryBits binary_of_decimal(Binary format, const char *text, Round mode, int base = 10);
 
 // The value of x rounded to nearest binary64, for messages.
 double approximate(const ExactDecimal &x);

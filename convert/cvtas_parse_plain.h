@@ -1,0 +1,208 @@
+// The plainest texts of binary32 and binary64, read and converted in one
+// pass: a sign, at most 19 significant digits with a plain decimal
+// character, an exponent of at most four digits after E, D, Q or a sign,
+// nothing after it, and a normal result.  binary64 values of at most 53
+// bits times 10^-22 to 10^22 are one operation of the processor when its
+// rounding mode is the one asked for (exact operands, one rounding); the
+// others are the 64-bit product.  Anything else, and any rounding that
+// product cannot prove, is left to the general scanner (false), which reads
+// the text again and decides exactly: so this reader only has to be right
+// where it answers.
+#pragma once
+
+#include <cstdint>
+
+#include "convert/cvtas_pow10.h"
+#include "kestle/cvtas_parse.h"
+
+namespace kestle::cvtas_in {
+
+inline unsigned digit_of(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - '0'); }
+
+// A run of digits into w (w * 10 + digit each; past 19 digits w is
+// meaningless but defined), eight at a time while eight characters remain:
+// the digits of a word found by bit tricks and converted by three
+// multiplications instead of a chain of eight.
+[[gnu::always_inline]] inline const char *digit_run(const char *p, const char *end, uint64_t &w) {
+    while (end - p >= 8) {
+        uint64_t v;
+        __builtin_memcpy(&v, p, 8);                 // the first character in the low byte
+        const uint64_t dv = v - 0x3030303030303030ull;
+        // The first byte that is no digit: it - '0' borrows or it + 0x46 carries
+        // into its top bit (bytes after it may be wrongly marked, never before).
+        const uint64_t not_digit = ((v + 0x4646464646464646ull) | dv) & 0x8080808080808080ull;
+        const int n = not_digit ? __builtin_ctzll(not_digit) >> 3 : 8;
+        if (n == 0) return p;
+        // The n digits moved to the top bytes, zeros before them.
+        uint64_t x = n == 8 ? dv : dv << (8 * (8 - n));
+        x = x * 10 + (x >> 8);
+        x = (((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+             (((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
+        w = w * cvtas_pten_word[n] + x;
+        p += n;
+        if (n < 8) return p;
+    }
+    unsigned dg;
+    while (p < end && (dg = digit_of(*p)) < 10) {
+        w = w * 10 + dg;
+        ++p;
+    }
+    return p;
+}
+
+// The 1 to 4 digits from p to the end of the text (which starts 4 or more
+// characters before its end), without a branch on their number: the last
+// four characters, those before p taken as '0'.
+[[gnu::always_inline]] inline bool exponent_digits(const char *p, const char *end, int32_t &value) {
+    const int64_t len = end - p;
+    uint32_t v;
+    __builtin_memcpy(&v, end - 4, 4);
+    const uint32_t keep = ~0u << (8 * (4 - len));   // len is 1 to 4
+    v = (v & keep) | (0x30303030u & ~keep);
+    const uint32_t dv = v - 0x30303030u;
+    if (((v + 0x46464646u) | dv) & 0x80808080u) return false;
+    const uint32_t pairs = dv * 10 + (dv >> 8);     // bytes 0 and 2: the two 2-digit halves
+    value = static_cast<int32_t>((pairs & 0xFF) * 100 + ((pairs >> 16) & 0xFF));
+    return true;
+}
+
+// A significand of at most seven digits with its decimal character, all
+// within the next eight characters and the first digit not 0 ("1.23456E"):
+// one word read, the character after the digits found and the decimal
+// character taken out by bit tricks, and the digits converted together.
+// False leaves everything to the character-by-character reading.
+[[gnu::always_inline]] inline bool short_significand(const char *&p, const char *end, unsigned char decimal,
+                                                     uint64_t &w, int64_t &sig, int64_t &X) {
+    if (end - p < 8) return false;
+    uint64_t v;
+    __builtin_memcpy(&v, p, 8);                     // the first character in the low byte
+    constexpr uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
+    // Per byte, without carries between bytes: above '9', below '0', or not ASCII.
+    const uint64_t low7 = v & ~tops;
+    const uint64_t not_digit = ((low7 + 0x46 * ones) | ~((low7 | tops) - 0x30 * ones) | v) & tops;
+    const int point = __builtin_ctzll(not_digit | (1ULL << 63)) >> 3;   // first non-digit byte
+    if (point == 0 || point == 7 || static_cast<unsigned char>(v >> (8 * point)) != decimal || (v & 0xFF) == '0')
+        return false;
+    const uint64_t after = not_digit & (~0ULL << (8 * point + 8));
+    if (!after) return false;                       // the digits run on: the long way
+    const int stop = __builtin_ctzll(after) >> 3;   // the first non-digit after the point
+    // The point taken out: the bytes above it moved down one.
+    const uint64_t below = (1ULL << (8 * point)) - 1;
+    const uint64_t digits = ((v & below) | ((v >> 8) & ~below)) - 0x30 * ones;
+    const int n = stop - 1;                          // 1 to 7
+    uint64_t x = digits << (8 * (8 - n));            // the n digits at the top, zeros before them
+    x = x * 10 + (x >> 8);
+    x = (((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+         (((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
+    w = x;
+    sig = n;
+    X = -(stop - point - 1);
+    p += stop;
+    return true;
+}
+
+// Whether the processor's binary64 arithmetic rounds in the direction the
+// options ask for, with the inexact exception masked (a program that traps
+// it is not disturbed): bits 12-14 of the MXCSR, the inexact mask and the
+// rounding control (0 nearest-even, 1 down, 2 up, 3 toward zero).
+inline bool processor_rounds_as(uint32_t opts) {
+    // By rounding code, and again with the extended bit (code 0 without it
+    // is ties away, which no processor mode does).
+    static constexpr int8_t wanted[16] = {-1,    0b111, 0b011, 0b011, 0b101, 0b101, -1, -1,
+                                          0b001, 0b111, 0b011, 0b011, 0b101, 0b101, -1, -1};
+    const int8_t w = wanted[((opts >> 22) & 7) | (opts >> 28 & 8)];
+    return w == static_cast<int8_t>((__builtin_ia32_stmxcsr() >> 12) & 7);
+}
+
+// Traits members used: p, emin, emax, frac_bits, exp_bits, pre_low, pre_high.
+template <class Tr>
+[[gnu::always_inline]] inline bool plain_number(const char *text, const char *end, uint32_t opts, int32_t d,
+                                                int32_t k, unsigned char decimal, uint64_t &bits) {
+    const char *p = text;
+    bool neg = false;
+    if (p < end && (*p == '-' || *p == '+')) neg = *p++ == '-';
+    uint64_t w = 0;
+    int64_t sig, X;
+    if (!short_significand(p, end, decimal, w, sig, X)) {
+        while (p < end && *p == '0') ++p;
+        const char *first = p;
+        unsigned dg;
+        while (p < end && (dg = digit_of(*p)) < 10) {
+            w = w * 10 + dg;
+            ++p;
+        }
+        sig = p - first;
+        X = -static_cast<int64_t>(d);
+        if (p < end && static_cast<unsigned char>(*p) == decimal) {
+            const char *after = ++p;
+            if (sig == 0)
+                while (p < end && *p == '0') ++p;
+            const char *from = p;
+            p = digit_run(p, end, w);
+            sig += p - from;
+            X = -(p - after);
+        }
+        if (static_cast<uint64_t>(sig - 1) > 18) return false;   // zeros and long digit strings: the general path
+    }
+    if (p == end) {
+        X -= k;
+    } else {
+        const unsigned c = static_cast<unsigned char>(*p) | 0x20;
+        if (c == 'e' || ((c == 'd' || c == 'q') && !(opts & CVTAS_IN_ONLY_E))) ++p;
+        else if (!((*p == '+' || *p == '-') && !(opts & CVTAS_IN_SIGN_ENDS))) return false;
+        // Branch-free: an exponent's sign is as often there as not.
+        const char sign = p < end ? *p : '\0';
+        const bool eneg = sign == '-';
+        p += eneg || sign == '+';
+        int32_t ev;
+        if (static_cast<uint64_t>(end - p - 1) > 3 || end - text < 4 || !exponent_digits(p, end, ev)) return false;
+        X += eneg ? -ev : ev;
+        if (opts & CVTAS_IN_SCALE_ALWAYS) X -= k;
+    }
+    if (sig + X > Tr::pre_high || sig + X < Tr::pre_low) return false;
+
+    if constexpr (Tr::p == 53) {
+        if (w <= (1ULL << 53) && static_cast<uint64_t>(X + 22) <= 44 && processor_rounds_as(opts)) {
+            // One operation of the processor on exact operands, rounded once
+            // in its mode, which is the one asked for.
+            const double sw = static_cast<double>(neg ? -static_cast<int64_t>(w) : static_cast<int64_t>(w));
+            const double pw = cvtas_pten_t[(X >= 0 ? X : -X) + 47];
+            // Both, and a choice of bits by mask: the exponent's sign is no
+            // branch worth predicting.
+            const uint64_t by_mul = __builtin_bit_cast(uint64_t, sw * pw);
+            const uint64_t by_div = __builtin_bit_cast(uint64_t, sw / pw);
+            const uint64_t mul_mask = -static_cast<uint64_t>(X >= 0);
+            bits = (by_mul & mul_mask) | (by_div & ~mul_mask);
+            return true;
+        }
+    }
+    // N times the 64-bit mantissa of 10^X: 0.P * 2^E.
+    const int e = static_cast<int>(X);
+    const int lz = __builtin_clzll(w);
+    const cvtas_p64 pw = e >= -47 && e <= 47 ? cvtas_main_p64(e) : cvtas_pow10_64(e);
+    cvtas_u128 P = static_cast<cvtas_u128>(w << lz) * pw.m;
+    // Normalised without a branch: the top bit is as often clear as set.
+    const int low = static_cast<int>(1 - (P >> 127));
+    P <<= low;
+    const int64_t E = 64 - lz + pw.b - low;
+    if (E < Tr::emin || E > Tr::emax) return false;   // subnormal or beyond: the general path
+    // Normal: the p kept bits and the remainder r all lie in the top word.
+    // Each rounded factor is within 2^-64, so the product is within
+    // rounded + 1 units of that word's last bit; one more for the low word.
+    constexpr int drop = 64 - Tr::p;
+    const uint64_t hi = cvtas_hi(P);
+    const uint64_t kept = hi >> drop, r = hi & ((1ULL << drop) - 1);
+    constexpr uint64_t half = 1ULL << (drop - 1), full = (1ULL << drop) - 1;
+    const uint64_t err = static_cast<uint64_t>(pw.rounded) + 2;
+    unsigned code = (opts >> 22) & 7;
+    if (code == 0 && !(opts & CVTAS_IN_EXTENDED)) code = 6;
+    const bool nearest = code == 0 || code >= 6;
+    if (nearest ? (r + err >= half && r <= half + err) : (r <= err || r >= full - err)) return false;
+    const unsigned up = (cvtas_round_up_mask[code] >> (8 * neg + 4 + 2 * (kept & 1) + (r >= half))) & 1;
+    const uint64_t enc = (static_cast<uint64_t>(E - Tr::emin) << Tr::frac_bits) + kept + up;
+    if (enc >= ((1ULL << Tr::exp_bits) - 1) << Tr::frac_bits) return false;   // rounded up to infinity
+    bits = neg ? enc | 1ULL << (Tr::frac_bits + Tr::exp_bits) : enc;
+    return true;
+}
+
+}  // namespace kestle::cvtas_in
