@@ -202,6 +202,11 @@ inline Plan make_plan(const Request &rq, int X, bool neg) {
     return p;
 }
 
+// The fast path's binary64 products are inexact: a program that traps the
+// inexact exception (MXCSR bit 12 clear) must not take a trap inside an
+// output conversion, so it gets the integer paths instead.
+inline bool inexact_masked() { return (__builtin_ia32_stmxcsr() & 0x1000u) != 0; }
+
 template <class Tr>
 Scaled scale(const Number &x, int X, const Plan &p, char *digits, const Request &rq, Decision &d) {
     Remainder rem{};
@@ -212,7 +217,7 @@ Scaled scale(const Number &x, int X, const Plan &p, char *digits, const Request 
         return d == Decision::unsure ? Scaled::unsure : Scaled::digits;
     };
     if (Tr::has_fast && p.m >= 1 && p.m <= 14 && Tr::fast_range(X) && p.q >= -cvtas_pow10_t_max &&
-        p.q <= cvtas_pow10_t_max) {
+        p.q <= cvtas_pow10_t_max && inexact_masked()) {
         s = settle(fast_path(x, p.q, p.m, digits, rem));
         if (s != Scaled::unsure) return s;
     }

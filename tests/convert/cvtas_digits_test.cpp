@@ -10,6 +10,9 @@
 #include <string>
 
 #include "tests/convert/cvtas_engine.h"
+#include "tests/kit/child.h"
+#include "tests/kit/mpfr_oracle.h"
+#include "tests/kit/traps.h"
 
 namespace {
 
@@ -208,6 +211,29 @@ TEST(DigitEngine, FormatsAgreeOnSharedValues) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A program that traps the inexact exception: writing a number must neither
+// trap nor give other digits.
+TEST(CvtasDigits, InexactTrapEnabled) {
+    const double values[] = {0.1, 3.14159, 1.23456e-7, -2.5e10, 12345.6789, 1e22, 5e-324};
+    const kit::ChildResult r = kit::run_child([&] {
+        for (size_t i = 0; i < std::size(values); ++i) {
+            const kit::Rounded want = kit::round_significant(kit::exact_decimal(values[i]), 10,
+                                                             kit::Round::nearest_even);
+            kit::fpu::set_mxcsr(kit::fpu::mxcsr() & ~0x1000u);   // inexact unmasked
+            char buf[16];
+            int32_t start = 0, end = 0, exponent = 0, cls = 0, status = 0;
+            const char *digits = cvtas_t_to_a(10, 0, 0, buf, &start, &end, &exponent, &cls, &status, values[i]);
+            kit::fpu::set_mxcsr(kit::fpu::mxcsr() | 0x1000u);
+            if (std::string(digits) != want.digits || exponent != want.exponent) std::_Exit(10 + static_cast<int>(i));
+        }
+    });
+    EXPECT_TRUE(r.exited && r.status == 0) << describe(r);
 }
 
 }  // namespace
