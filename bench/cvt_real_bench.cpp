@@ -15,72 +15,14 @@
 
 #include "kestle/cvt_real.h"
 
-// Counts the heap calls made while `counting` is set: a wrapper of malloc
-// seen by every caller in the process, the library included.
-namespace {
-bool counting = false;
-long heap_calls = 0;
-}  // namespace
-
-extern "C" void *__libc_malloc(size_t);
-extern "C" void *malloc(size_t n) {
-    if (counting) ++heap_calls;
-    return __libc_malloc(n);
-}
+#include "bench/bench_common.h"
 
 namespace {
 
 using namespace kestle::cvt_real;
-
-constexpr size_t count = 4096;   // a power of two, cycled through
-
-std::vector<double> whole_range_doubles() {
-    std::mt19937_64 rng(42);
-    std::vector<double> v;
-    while (v.size() < count) {
-        const uint64_t b = rng();
-        if ((b >> 52 & 0x7FF) == 0x7FF || (b >> 52 & 0x7FF) == 0) continue;   // finite normal values
-        double d;
-        memcpy(&d, &b, 8);
-        v.push_back(d);
-    }
-    return v;
-}
-
-std::vector<double> up_to_1e8() {
-    std::mt19937_64 rng(43);
-    std::vector<double> v(count);
-    for (double &d : v) d = static_cast<double>(rng() >> 11) * 0x1p-53 * 1e8 * ((rng() & 1) ? 1 : -1);
-    return v;
-}
-
-std::vector<float> whole_range_floats() {
-    std::mt19937_64 rng(44);
-    std::vector<float> v;
-    while (v.size() < count) {
-        const uint32_t b = static_cast<uint32_t>(rng());
-        if ((b >> 23 & 0xFF) == 0xFF || (b >> 23 & 0xFF) == 0) continue;
-        float f;
-        memcpy(&f, &b, 4);
-        v.push_back(f);
-    }
-    return v;
-}
-
-template <class Values, class Call>
-void measure(benchmark::State &state, const Values &values, Call call) {
-    char field[64];
-    size_t i = 0;
-    heap_calls = 0;
-    counting = true;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(call(field, values[i]));
-        benchmark::ClobberMemory();
-        i = (i + 1) & (count - 1);
-    }
-    counting = false;
-    state.counters["heap"] = benchmark::Counter(static_cast<double>(heap_calls) / static_cast<double>(state.iterations()));
-}
+using bench::measure;
+using bench::whole_range_doubles;
+using bench::whole_range_floats;
 
 void BM_cvt_real_ES24_16E3(benchmark::State &state) {
     measure(state, whole_range_doubles(), [](char *field, double v) {
@@ -93,13 +35,13 @@ void BM_snprintf_24_16E(benchmark::State &state) {
 }
 
 void BM_cvt_real_F20_10(benchmark::State &state) {
-    measure(state, up_to_1e8(), [](char *field, double v) {
+    measure(state, bench::doubles_below(1e8), [](char *field, double v) {
         return cvt_ieee_t_to_text(&v, 20, 0, 10, 20, 0, f_form | round_enable, field);
     });
 }
 
 void BM_snprintf_20_10f(benchmark::State &state) {
-    measure(state, up_to_1e8(), [](char *field, double v) { return snprintf(field, 64, "%20.10f", v); });
+    measure(state, bench::doubles_below(1e8), [](char *field, double v) { return snprintf(field, 64, "%20.10f", v); });
 }
 
 void BM_cvt_real_s_1PE15_6E2(benchmark::State &state) {

@@ -18,33 +18,15 @@
 
 #include "kestle/cvtas_parse.h"
 
-// Counts the heap calls made while `counting` is set: a wrapper of malloc
-// seen by every caller in the process, the library included.
-namespace {
-bool counting = false;
-long heap_calls = 0;
-}  // namespace
-
-extern "C" void *__libc_malloc(size_t);
-extern "C" void *malloc(size_t n) {
-    if (counting) ++heap_calls;
-    return __libc_malloc(n);
-}
+#include "bench/bench_common.h"
 
 namespace {
-
-constexpr size_t count = 4096;   // a power of two, cycled through
 
 using Texts = std::vector<std::string>;
 
 Texts seventeen_digits() {
-    std::mt19937_64 rng(42);
     Texts v;
-    while (v.size() < count) {
-        const uint64_t b = rng() & 0x7FFFFFFFFFFFFFFFull;
-        if ((b >> 52) == 0x7FF || (b >> 52) == 0) continue;   // finite normal values
-        double d;
-        std::memcpy(&d, &b, 8);
+    for (const double d : bench::whole_range_doubles()) {
         char buf[40];
         std::snprintf(buf, sizeof buf, "%.16e", d);
         v.emplace_back(buf);
@@ -56,7 +38,7 @@ Texts six_digits() {
     std::mt19937_64 rng(43);
     std::uniform_int_distribution<int> digits(100000, 999999), exponent(-30, 30);
     Texts v;
-    while (v.size() < count) {
+    while (v.size() < bench::value_count) {
         const int m = digits(rng);
         char buf[40];
         std::snprintf(buf, sizeof buf, "%d.%05dE%d", m / 100000, m % 100000, exponent(rng));
@@ -66,13 +48,8 @@ Texts six_digits() {
 }
 
 Texts nine_digit_floats() {
-    std::mt19937_64 rng(44);
     Texts v;
-    while (v.size() < count) {
-        const uint32_t b = static_cast<uint32_t>(rng()) & 0x7FFFFFFFu;
-        if ((b >> 23) == 0xFF || (b >> 23) == 0) continue;
-        float f;
-        std::memcpy(&f, &b, 4);
+    for (const float f : bench::whole_range_floats()) {
         char buf[40];
         std::snprintf(buf, sizeof buf, "%.8e", static_cast<double>(f));
         v.emplace_back(buf);
@@ -80,19 +57,7 @@ Texts nine_digit_floats() {
     return v;
 }
 
-// Runs `call` over the texts, cycling, and reports the heap calls per call.
-template <class Call>
-void measure(benchmark::State &state, const Texts &texts, Call call) {
-    size_t i = 0;
-    heap_calls = 0;
-    counting = true;
-    for (auto _ : state) {
-        call(texts[i]);
-        i = (i + 1) & (count - 1);
-    }
-    counting = false;
-    state.counters["heap"] = benchmark::Counter(static_cast<double>(heap_calls) / static_cast<double>(state.iterations()));
-}
+using bench::measure;
 
 constexpr uint32_t options = CVTAS_IN_EXTENDED | CVTAS_IN_WHOLE_TEXT;   // nearest-even, the whole text
 char *end_ptr;
