@@ -151,3 +151,12 @@ TEST_F(Catalog, NoCatalogForTheLocale) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GetMsg, TextsWrittenInPieces) {
+    EXPECT_STREQ(for__get_msg(43, 2, 3, "f"), "file name specifi" "cation error, unit 3, file f");
+    EXPECT_STREQ(for__get_msg(49, 2, 3, "f"), "invalid key specifi" "cation, unit 3, file f");
+}
+
+}  // namespace
