@@ -33,14 +33,8 @@ char viruvi_header[16] = "viruvi";
 
 char fmt_buf[264];
 
-const for_msg_entry *find_entry(int32_t number) {
-    for (int32_t i = 0; i < for_msgtab_zorva_count; ++i)
-        if (static_cast<int64_t>(for_msgtab_zorva[i].number) == number) return &for_msgtab_zorva[i];
-    return nullptr;
-}
-
 const char *builtin_text(int32_t number) {
-    const for_msg_entry *e = find_entry(number);
+    const for_msg_entry *e = kestle::builtin_message(number);
     return e != nullptr ? e->text : "";
 }
 
@@ -86,6 +80,12 @@ nl_catd open_with_lang_retry() {
 
 namespace kestle {
 
+const for_msg_entry *builtin_message(int32_t number) {
+    for (int32_t i = 0; i < for_msgtab_zorva_count; ++i)
+        if (static_cast<int64_t>(for_msgtab_zorva[i].number) == number) return &for_msgtab_zorva[i];
+    return nullptr;
+}
+
 void open_message_catalog() {
     if (first_msg != 1) return;
     first_msg = 0;
@@ -97,7 +97,7 @@ void open_message_catalog() {
 }
 
 bool lookup_message(int32_t number, message_text &out) {
-    const for_msg_entry *e = find_entry(number);
+    const for_msg_entry *e = kestle::builtin_message(number);
     if (e == nullptr) return false;
     tmp_sev = e->severity;
     out.severity = e->severity;

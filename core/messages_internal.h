@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "kestle/core.h"
+
 namespace kestle {
 
 // Opens the message catalog on the first call of the process (later calls
@@ -14,6 +16,10 @@ struct message_text {
     const char *text;       // catalog text when usable, else the built-in one
     uint32_t severity;
 };
+
+// The built-in table's entry of a number, or null; never consults the
+// catalog, so it is safe where the heap cannot be trusted.
+const for_msg_entry *builtin_message(int32_t number);
 
 // Looks a message number up; false when the number is not in the table.
 bool lookup_message(int32_t number, message_text &out);

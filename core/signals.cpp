@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/messages_internal.h"
 #include "core/signals_internal.h"
 #include "kestle/core.h"
 #include "kestle/types/messages.h"
@@ -79,20 +80,14 @@ void issue(int n) {
     }
 }
 
-const for_msg_entry *builtin_entry(int n) {
-    for (int32_t i = 0; i < for_msgtab_zorva_count; ++i)
-        if (static_cast<int>(for_msgtab_zorva[i].number) == n) return &for_msgtab_zorva[i];
-    return nullptr;
-}
-
 // The message of a fault met where the heap cannot be trusted (inside the
 // heap wrappers, or inside the message of an earlier fault): built from the
 // built-in table in a local buffer and written with plain system calls.
 [[noreturn]] void last_resort(int n) {
     char line[512];
     size_t len = 0;
-    const for_msg_entry *e = builtin_entry(n);
-    const for_msg_entry *header = builtin_entry(msg::header_plain + (e != nullptr ? static_cast<int>(e->severity) : 4));
+    const for_msg_entry *e = kestle::builtin_message(n);
+    const for_msg_entry *header = kestle::builtin_message(msg::header_plain + (e != nullptr ? static_cast<int>(e->severity) : 4));
     if (header != nullptr) {
         const int h = snprintf(line, sizeof line, header->text, n);
         len = h > 0 ? static_cast<size_t>(h) : 0;
