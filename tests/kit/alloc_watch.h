@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace kit::alloc_watch {
 
@@ -42,6 +43,7 @@ struct State {
     long raise_at;                // the request during which raise_signal is raised; -1 none
     Op raise_op;
     int raise_signal;
+    void (*after_raise)();        // called when raise() returned (the signal was not acted on)
     Event events[capacity];
 };
 inline State state{};
@@ -61,10 +63,12 @@ inline void fail(Op op, long nth = 0) {
     state.fail_op = op;
     state.fail_at = nth;
 }
-// The nth request of op after start() raises sig before it is served.
-inline void raise_in(Op op, int sig, long nth = 0) {
+// The nth request of op after start() raises sig before it is served;
+// after_raise, when given, runs if raise() returns.
+inline void raise_in(Op op, int sig, long nth = 0, void (*after_raise)() = nullptr) {
     state.raise_op = op;
     state.raise_signal = sig;
+    state.after_raise = after_raise;
     state.raise_at = nth;
 }
 
@@ -87,7 +91,10 @@ namespace detail {
 inline bool intercept(Op op) {
     if (!state.recording) return false;
     const long n = state.requests[op]++;
-    if (state.raise_at == n && state.raise_op == op) raise(state.raise_signal);
+    if (state.raise_at == n && state.raise_op == op) {
+        raise(state.raise_signal);
+        if (state.after_raise != nullptr) state.after_raise();
+    }
     return state.fail_at == n && state.fail_op == op;
 }
 inline void record(Op op, void *block, size_t size, size_t alignment) {
@@ -104,14 +111,14 @@ extern "C" void *__libc_malloc(size_t);
 extern "C" void *__libc_memalign(size_t, size_t);
 extern "C" void __libc_free(void *);
 
-extern "C" void *malloc(size_t n) {
+extern "C" void *malloc(size_t n) noexcept {
     namespace w = kit::alloc_watch;
     void *p = w::detail::intercept(w::op_malloc) ? nullptr : __libc_malloc(n);
     w::detail::record(w::op_malloc, p, n, 0);
     return p;
 }
 
-extern "C" int posix_memalign(void **out, size_t alignment, size_t n) {
+extern "C" int posix_memalign(void **out, size_t alignment, size_t n) noexcept {
     namespace w = kit::alloc_watch;
     const bool failing = w::detail::intercept(w::op_posix_memalign);
     if (alignment == 0 || alignment % sizeof(void *) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
@@ -122,7 +129,7 @@ extern "C" int posix_memalign(void **out, size_t alignment, size_t n) {
     return 0;
 }
 
-extern "C" void free(void *p) {
+extern "C" void free(void *p) noexcept {
     namespace w = kit::alloc_watch;
     w::detail::record(w::op_free, p, 0, 0);
     __libc_free(p);
