@@ -6,36 +6,36 @@
 
 #include "kestle/memory.h"
 
+namespace {
+
+// The factors are unsigned values of the result's width; the product must
+// fit in that width.  Count 0 gives 0.
+template <class Factor>
+int32_t checked_product(Factor *result, int32_t n, va_list factors) {
+    Factor product = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const Factor factor = va_arg(factors, Factor);
+        if (i == 0) product = factor;
+        else if (__builtin_mul_overflow(product, factor, &product)) return 1;
+    }
+    *result = product;
+    return 0;
+}
+
+}  // namespace
+
 int32_t for_check_mult_overflow(uint32_t *result, int32_t n, ...) {
     va_list factors;
     va_start(factors, n);
-    uint64_t product = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const uint64_t factor = va_arg(factors, uint32_t);
-        product = i == 0 ? factor : product * factor;   // both below 2^32: exact in 64 bits
-        if (product > UINT32_MAX) {
-            va_end(factors);
-            return 1;
-        }
-    }
+    const int32_t overflowed = checked_product(result, n, factors);
     va_end(factors);
-    *result = static_cast<uint32_t>(product);
-    return 0;
+    return overflowed;
 }
 
 int32_t for_check_mult_overflow64(uint64_t *result, int32_t n, ...) {
     va_list factors;
     va_start(factors, n);
-    uint64_t product = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const uint64_t factor = va_arg(factors, uint64_t);
-        if (i == 0) product = factor;
-        else if (__builtin_mul_overflow(product, factor, &product)) {
-            va_end(factors);
-            return 1;
-        }
-    }
+    const int32_t overflowed = checked_product(result, n, factors);
     va_end(factors);
-    *result = product;
-    return 0;
+    return overflowed;
 }
