@@ -11,6 +11,7 @@
 #include "kestle/memory.h"
 #include "kestle/support.h"
 #include "kestle/types/messages.h"
+#include "memory/derived_internal.h"
 
 namespace msg = kestle::msg;
 
@@ -24,11 +25,7 @@ constexpr unsigned alignment_shift = 16;
 constexpr uint32_t alignment_field = 0x1F;
 constexpr size_t least_alignment = 32;
 
-// Without STAT= every failure is severe: the diagnostic ends the program.
-int32_t failure(int32_t number, uint32_t flags) {
-    if (!(flags & stat_present)) for__issue_diagnostic(number, 0);
-    return number;
-}
+int32_t failure(int32_t number, uint32_t flags) { return kestle::stat_or_fatal(number, static_cast<int32_t>(flags)); }
 
 size_t alignment_of(uint32_t flags) {
     if (flags & page_aligned) return static_cast<size_t>(sysconf(_SC_PAGESIZE));
@@ -72,6 +69,17 @@ int32_t dealloc_allocatable(void *storage, uint32_t flags) {
 }
 
 }  // namespace
+
+namespace kestle {
+
+// Without STAT= every failure of the memory services is severe: the
+// diagnostic ends the program.
+int32_t stat_or_fatal(int32_t number, int32_t flags) {
+    if (!(static_cast<uint32_t>(flags) & stat_present)) for__issue_diagnostic(number, 0);
+    return number;
+}
+
+}  // namespace kestle
 
 int32_t for_allocate(int64_t size, void **var, int32_t flags) { return allocate(size, var, static_cast<uint32_t>(flags)); }
 int32_t for_allocate_handle(int64_t size, void **var, int32_t flags) {

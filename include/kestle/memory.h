@@ -97,4 +97,38 @@ KESTLE_EXPORT int32_t for__update_indices_vs(int64_t *index, const dope_vector *
 KESTLE_EXPORT char *for__get_current_addr(const int64_t *index, const dope_vector *dv, char *base);
 KESTLE_EXPORT char *for__get_current_addr_vs(const int64_t *index, const dope_vector *dv, char *base);
 
+// ---- Derived-type services -------------------------------------------------
+// Each takes an (xdesc, object argument) pair as compiled code passes it.
+
+// Every element gets the type's default image; length-dependent components
+// keep their bytes.
+KESTLE_EXPORT void for_default_init(dope_vector *xdesc, void *object);
+// Copies one element of size bytes, passing over the components the entries
+// list (their descriptors or storage are the deep copy's concern).
+KESTLE_EXPORT void for__copy_record(const void *src, void *dst, int64_t size, const comp_entry *entries,
+                                    int32_t count);
+// Stores the size-byte value into count elements (size 0, 1, 2, 4, 8, 16 or
+// 32; another size is fatal 48); a negative count fills nothing.  Returns 0.
+KESTLE_EXPORT int32_t for_array_initialize(void *array, int32_t size, int32_t count, const void *value);
+// ALLOCATE (for_alloc_allocatable when allocatable is non-zero), then the
+// fill of byte_size / elem_size elements.
+KESTLE_EXPORT int32_t for_alloc_and_init(int64_t byte_size, void **var, int32_t flags, int32_t elem_size,
+                                         const void *value, int32_t allocatable);
+
+// ALLOCATE of a parameterized type: storage, default value, length
+// parameters in every element, then the length-dependent components.
+KESTLE_EXPORT int32_t for_alloc_pdtlen(dope_vector *xdesc, void *object, int32_t flags);
+// DEALLOCATE of a derived-type object with its allocatable components:
+// 153 when it is not allocated, 173 for foreign storage.
+KESTLE_EXPORT int32_t for_deallocate_all(dope_vector *xdesc, void *object, int32_t flags);
+// The same without the checks (an unallocated object is 0), freeing the
+// object unless its storage is foreign; the second form leaves storage that
+// depends on length parameters.
+KESTLE_EXPORT int32_t for_dealloc_all_nocheck(dope_vector *xdesc, void *object, int32_t flags);
+KESTLE_EXPORT int32_t for_dealloc_all_nopdtlen(dope_vector *xdesc, void *object, int32_t flags);
+
+// FINAL subroutines of the object, then of its finalizable components, then
+// of its parent part.
+KESTLE_EXPORT void for_finalize(dope_vector *xdesc, void *object);
+
 KESTLE_END_C

@@ -203,6 +203,60 @@ public:
     int64_t ext_address() { return address(&ext(0)); }
 };
 
+// A defined-assignment record: {32-bit flags, element size, element count,
+// procedure, left and right dope vectors, the component type's xdesc}.
+class DefAssignRecord {
+public:
+    explicit DefAssignRecord(uint32_t flags, int64_t elem_size = 0, int64_t count = 0)
+        : w_{static_cast<int64_t>(flags), elem_size, count, 0, 0, 0, 0} {}
+    DefAssignRecord &procedure(void (*f)(void *, void *)) {
+        w_[3] = address(reinterpret_cast<const void *>(f));
+        return *this;
+    }
+    DefAssignRecord &lhs(Dope &d) { return set(4, address(d.get())); }
+    DefAssignRecord &rhs(Dope &d) { return set(5, address(d.get())); }
+    DefAssignRecord &xdesc(Dope &x) { return set(6, address(x.get())); }
+    void *get() { return w_; }
+
+private:
+    DefAssignRecord &set(int i, int64_t v) {
+        w_[i] = v;
+        return *this;
+    }
+    int64_t w_[7];
+};
+
+// Element storage of a derived type: count elements of elem_len bytes (a
+// multiple of 8), every byte set to fill, with descriptors embedded at
+// offsets as compiled code lays out components.
+class Elements {
+public:
+    Elements(int64_t count, int64_t elem_len, unsigned char fill = 0)
+        : elem_len_(elem_len), w_(static_cast<size_t>((count * elem_len + 7) / 8) + 1) {
+        memset(w_.data(), fill, w_.size() * 8);
+    }
+    char *data() { return reinterpret_cast<char *>(w_.data()); }
+    char *at(int64_t i, int64_t offset = 0) { return data() + i * elem_len_ + offset; }
+    dope_vector *desc(int64_t i, int64_t offset) { return reinterpret_cast<dope_vector *>(at(i, offset)); }
+    int64_t word(int64_t i, int64_t offset) {
+        int64_t v;
+        memcpy(&v, at(i, offset), 8);
+        return v;
+    }
+    Elements &embed(int64_t i, int64_t offset, const DescWords &d) {
+        d.embed(at(i, offset));
+        return *this;
+    }
+    Elements &put(int64_t i, int64_t offset, int64_t v) {
+        memcpy(at(i, offset), &v, 8);
+        return *this;
+    }
+
+private:
+    int64_t elem_len_;
+    std::vector<int64_t> w_;
+};
+
 // A dynamic-type chain: one record per name, each pointing to the next; the
 // last record's word 2 names the type without length parameters.  A null
 // name stands for a record without one.

@@ -169,6 +169,37 @@ static_assert(offsetof(xdesc_ext, type_info) == 56);
 static_assert(offsetof(xdesc_ext, len_components) == 64);
 static_assert(offsetof(xdesc_ext, word9) == 72);
 
+// The record a kind-4 component entry points to: a component with defined
+// assignment (ASSIGNMENT(=)).
+struct def_assign_record {
+    uint32_t flags;                     // kestle::da bits
+    int32_t pad;
+    int64_t elem_size;                  // the step from one element of the component to the next
+    int64_t count;                      // elements of a component without descriptor
+    void (*assign)(void *lhs, void *rhs);
+    dope_vector *lhs_desc;              // passed as the left-hand argument under 0x2
+    dope_vector *rhs_desc;              // passed as the right-hand argument under 0x4
+    dope_vector *xdesc;                 // the component type's xdesc (0x20 clear)
+};
+
+static_assert(offsetof(def_assign_record, elem_size) == 8);
+static_assert(offsetof(def_assign_record, count) == 16);
+static_assert(offsetof(def_assign_record, assign) == 24);
+static_assert(offsetof(def_assign_record, lhs_desc) == 32);
+static_assert(offsetof(def_assign_record, rhs_desc) == 40);
+static_assert(offsetof(def_assign_record, xdesc) == 48);
+
+namespace kestle::da {
+inline constexpr uint32_t elemental      = 0x1;
+inline constexpr uint32_t lhs_descriptor = 0x2;
+inline constexpr uint32_t rhs_descriptor = 0x4;
+inline constexpr uint32_t address_field  = 0x8;     // with 0x10: the field holds one address
+inline constexpr uint32_t allocatable    = 0x10;    // storage reached through the field
+inline constexpr uint32_t embedded_xdesc = 0x20;    // the field is an xdesc
+inline constexpr uint32_t direct         = 0x40;    // with 0x10 and 0x20 clear: no dereference
+inline constexpr uint32_t obtain_storage = 0x100;
+}  // namespace kestle::da
+
 namespace kestle {
 inline constexpr size_t dope_header_bytes = offsetof(dope_vector, dim);
 inline constexpr size_t xdesc_ext_bytes = sizeof(xdesc_ext);
