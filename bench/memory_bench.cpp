@@ -3,10 +3,15 @@
 //   BM_allocate_deallocate / BM_posix_memalign32_free (target at most 1.25)
 //   BM_allocate_deallocate / BM_malloc_free (reported)
 //   BM_walk_trio / BM_walk_loop (target at most 3; "heap" must be 0)
+//   BM_array_initialize_zero / BM_memset (at most 1.1)
+//   BM_array_initialize_value / BM_store_loop (at most 1.2)
+//   BM_default_init / BM_memcpy64_loop (at most 1.5)
+//   BM_deallocate_all / BM_free_loop (at most 1.3)
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "bench/bench_common.h"
@@ -111,5 +116,146 @@ void BM_walk_loop(benchmark::State &state) {
 
 BENCHMARK(BM_walk_trio);
 BENCHMARK(BM_walk_loop);
+
+// Fills of 1 MiB.
+constexpr size_t fill_bytes = 1 << 20;
+
+void BM_array_initialize_zero(benchmark::State &state) {
+    std::vector<char> a(fill_bytes);
+    const double zero = 0;
+    for (auto _ : state) {
+        for_array_initialize(a.data(), 8, fill_bytes / 8, &zero);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_memset(benchmark::State &state) {
+    std::vector<char> a(fill_bytes);
+    for (auto _ : state) {
+        memset(a.data(), 0, fill_bytes);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_array_initialize_value(benchmark::State &state) {
+    std::vector<char> a(fill_bytes);
+    const double v = 1.5;
+    for (auto _ : state) {
+        for_array_initialize(a.data(), 8, fill_bytes / 8, &v);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_store_loop(benchmark::State &state) {
+    std::vector<double> a(fill_bytes / 8);
+    double v = 1.5;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(v);
+        for (double &x : a) x = v;
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK(BM_array_initialize_zero);
+BENCHMARK(BM_memset);
+BENCHMARK(BM_array_initialize_value);
+BENCHMARK(BM_store_loop);
+
+// 10^4 elements of 64 bytes, each with one allocatable component: an xdesc
+// of rank 0 (128 bytes) would not fit, so the elements are 136 bytes for the
+// deallocation and 64 for the initialisation.
+constexpr int64_t elements = 10000;
+
+struct Xdesc {
+    std::vector<int64_t> w;
+    explicit Xdesc(int64_t rank) : w(6 + 3 * static_cast<size_t>(rank) + 10, 0) { w[4] = rank; }
+    dope_vector *get() { return reinterpret_cast<dope_vector *>(w.data()); }
+    xdesc_ext *ext() { return reinterpret_cast<xdesc_ext *>(&w[w.size() - 10]); }
+};
+
+void BM_default_init(benchmark::State &state) {
+    std::vector<char> data(elements * 64);
+    char image[64];
+    memset(image, 0x5A, sizeof image);
+    int64_t info[4] = {1, 0, reinterpret_cast<int64_t>(image), 0};
+    Xdesc x(1);
+    dope_vector *d = x.get();
+    d->base = data.data();
+    d->elem_len = 64;
+    d->flags = kestle::dv::defined | kestle::dv::contiguous;
+    d->dim[0] = {elements, 64, 1};
+    x.ext()->type_info = reinterpret_cast<type_info_list *>(info);
+    for (auto _ : state) {
+        for_default_init(d, data.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_memcpy64_loop(benchmark::State &state) {
+    std::vector<char> data(elements * 64);
+    char image[64];
+    memset(image, 0x5A, sizeof image);
+    for (auto _ : state) {
+        for (int64_t i = 0; i < elements; ++i) {
+            memcpy(data.data() + 64 * i, image, 64);
+            benchmark::ClobberMemory();
+        }
+    }
+}
+
+BENCHMARK(BM_default_init);
+BENCHMARK(BM_memcpy64_loop);
+
+constexpr int64_t record = 136;   // 8 bytes, then the component's xdesc
+
+struct Blocks {
+    std::vector<void *> blocks = std::vector<void *>(elements);
+    void make() {
+        for (void *&b : blocks) for_allocate(16, &b, 0);
+    }
+};
+
+void BM_deallocate_all(benchmark::State &state) {
+    int64_t list[4] = {1, 0, 8, 0};   // one kind-0 entry at offset 8
+    Blocks b;
+    Xdesc x(1);
+    dope_vector *d = x.get();
+    x.ext()->components = reinterpret_cast<comp_list *>(list);
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.make();
+        void *array = nullptr;
+        for_allocate(elements * record, &array, 0);
+        for (int64_t i = 0; i < elements; ++i) {
+            auto *c = reinterpret_cast<dope_vector *>(static_cast<char *>(array) + i * record + 8);
+            memset(static_cast<void *>(c), 0, 128);
+            c->base = b.blocks[i];
+            c->elem_len = 16;
+            c->flags = kestle::dv::defined | kestle::dv::allocatable;
+        }
+        d->base = array;
+        d->elem_len = record;
+        d->flags = kestle::dv::defined | kestle::dv::allocatable | kestle::dv::contiguous;
+        d->dim[0] = {elements, record, 1};
+        state.ResumeTiming();
+        for_deallocate_all(d, array, 0);
+    }
+}
+
+void BM_free_loop(benchmark::State &state) {
+    Blocks b;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.make();
+        void *array = nullptr;
+        for_allocate(elements * record, &array, 0);
+        state.ResumeTiming();
+        for (void *p : b.blocks) free(p);
+        free(array);
+    }
+}
+
+BENCHMARK(BM_deallocate_all);
+BENCHMARK(BM_free_loop);
 
 }  // namespace

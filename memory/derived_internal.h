@@ -10,21 +10,6 @@
 
 namespace kestle {
 
-// A pair resolved by for__get_descr_parts (extension word 8 rule applied).
-struct Resolved {
-    void *base;
-    xdesc_ext *ext;
-    dope_vector *shape;
-    uint64_t flags;          // of the xdesc
-    uint64_t shape_flags;    // of the shape descriptor
-};
-
-inline Resolved resolve(dope_vector *xdesc, void *object) {
-    Resolved r;
-    for__get_descr_parts(xdesc, object, &r.base, &r.ext, &r.shape, &r.flags, &r.shape_flags);
-    return r;
-}
-
 // 0x40 without 0x20: the object argument addresses the variable that holds
 // the object address, and that variable is what storage is stored into.
 inline bool indirect_form(uint64_t flags) {
@@ -89,6 +74,19 @@ void for_each_element(const dope_vector *shape, char *base, F &&visit) {
         }
         if (d == rank) return;
     }
+}
+
+// True when the n elements lie elem_len bytes apart from the base in array
+// element order, without gaps.
+inline bool is_contiguous(const dope_vector *shape) {
+    const int64_t rank = shape->rank;
+    int64_t stride = shape->elem_len;
+    for (int64_t d = 0; d < rank; ++d) {
+        const dope_dim &dim = shape->dim[d];
+        if (dim.extent < 0 || dim.stride != stride) return false;
+        stride *= dim.extent;
+    }
+    return true;
 }
 
 // Steps through n elements elem_len bytes apart from base, as the walks over

@@ -6,33 +6,14 @@
 #include "kestle/memory.h"
 #include "memory/dope_internal.h"
 
-namespace dv = kestle::dv;
-
 void for__get_descr_parts(dope_vector *xdesc, void *object, void **base, xdesc_ext **ext, dope_vector **shape,
                           uint64_t *flags, uint64_t *shape_flags) {
-    const uint64_t f = xdesc->flags;
-    dope_vector *s = xdesc;
-    void *b;
-    if (f & dv::shape_in_object) {
-        s = static_cast<dope_vector *>(object);
-        b = s->base;
-    } else if ((f & dv::indirect_scalar) && !(f & dv::foreign)) {
-        // The argument addresses the variable that holds the object address;
-        // a null argument is an absent object.
-        b = object != nullptr ? *static_cast<void **>(object) : nullptr;
-    } else {
-        b = object;
-    }
-    xdesc_ext *e = kestle::extension_of(xdesc, s);
-    // Only parameterized types give extension word 8 a meaning: compiled code
-    // of other types may leave anything there.
-    if ((f & dv::defined) && !(f & (dv::length_dependent | dv::parameterized)) && e->len_components != nullptr)
-        e->len_components = nullptr;
-    *base = b;
-    *ext = e;
-    *shape = s;
-    *flags = f;
-    *shape_flags = s->flags;
+    const kestle::Resolved r = kestle::resolve(xdesc, object);
+    *base = r.base;
+    *ext = r.ext;
+    *shape = r.shape;
+    *flags = r.flags;
+    *shape_flags = r.shape_flags;
 }
 
 comp_entry *for__get_list_and_count(const comp_list *list, int32_t *count) {

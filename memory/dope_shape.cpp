@@ -6,19 +6,6 @@
 #include "kestle/memory.h"
 #include "memory/dope_internal.h"
 
-namespace kestle {
-
-int64_t element_count(const dope_vector *dv) {
-    uint64_t n = 1;
-    const int64_t rank = rank_of(dv);
-    for (int64_t d = 0; d < rank; ++d) {
-        if (__builtin_mul_overflow(n, element_count_of(dv->dim[d]), &n) || n > INT64_MAX) n = INT64_MAX;
-    }
-    return static_cast<int64_t>(n);
-}
-
-}  // namespace kestle
-
 int64_t for__calc_num_elts(const dope_vector *a, const dope_vector *b) {
     return kestle::element_count(a->rank == b->rank ? a : b);
 }

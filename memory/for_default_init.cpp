@@ -31,6 +31,21 @@ void for_default_init(dope_vector *xdesc, void *object) {
     const int64_t size = r.shape->elem_len;
     if (size <= 0) return;
     const int64_t kept = kestle::entries_of(r.ext->len_components);
+    if (kept == 0 && kestle::is_contiguous(r.shape)) {
+        // One copy of the image, then ever larger copies of what is already
+        // initialised: a few bulk copies instead of one per element.
+        const int64_t n = kestle::element_count(r.shape);
+        int64_t total;
+        if (!__builtin_mul_overflow(n, size, &total)) {
+            kestle_fast_memcpy(base, image, static_cast<size_t>(size));
+            for (int64_t done = size; done < total;) {
+                const int64_t chunk = done < total - done ? done : total - done;
+                kestle_fast_memcpy(base + done, base, static_cast<size_t>(chunk));
+                done += chunk;
+            }
+            return;
+        }
+    }
     if (kept == 0) {
         kestle::for_each_element(r.shape, base,
                                  [&](char *e) { kestle_fast_memcpy(e, image, static_cast<size_t>(size)); });
