@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kestle/core.h"
 #include "kestle/memory.h"
 #include "tests/kit/alloc_watch.h"
 #include "tests/kit/child.h"
@@ -101,6 +102,38 @@ TEST(DeallocateAll, ComponentDescriptorsAreReset) {
         EXPECT_EQ(watch::count(), 3u);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(watch::find(watch::op_free, blocks[i]), i);
     }
+}
+
+TEST(DeallocateAll, AnErrorStopsTheWalk) {
+    // The second component claims to be allocated without storage: the
+    // first stays released, the third and the array are untouched.
+    std::vector<void *> blocks = {allocate(40), nullptr, allocate(40)};
+    Elements e(3, 160);
+    for (int i = 0; i < 3; ++i) e.embed(i, 8, allocated_component(blocks[i]));
+    CompList list;
+    list.add(kestle::comp::embedded, 8, nullptr);
+    XDesc x(Dope(1).base(e.data()).elem_len(160).flags(allocated).dim(0, 3, 160));
+    x.components(list);
+    EXPECT_EQ(for_deallocate_all(x.get(), e.data(), 0x1), 153);
+    EXPECT_EQ(e.word(0, 8), 0);
+    EXPECT_EQ(e.word(2, 8), kit::address(blocks[2]));
+    EXPECT_EQ(x.word(kit::dw::base), kit::address(e.data()));
+    EXPECT_EQ(for__in_allocator(), 0);
+    for_deallocate(blocks[2], 0);
+
+    const kit::ChildResult r = kit::run_child(
+        [] {
+            Elements f(1, 160);
+            f.embed(0, 8, allocated_component(nullptr));
+            CompList l;
+            l.add(kestle::comp::embedded, 8, nullptr);
+            XDesc y(Dope(1).base(f.data()).elem_len(160).flags(dv::defined | dv::foreign).dim(0, 1, 160));
+            y.components(l);
+            for_dealloc_all_nocheck(y.get(), f.data(), 0);
+        },
+        quiet());
+    EXPECT_TRUE(r.exited && r.status == 153) << describe(r);
+    EXPECT_EQ(r.err, "viruvi: severe (153): allocatable array or pointer is not allocated\n");
 }
 
 TEST(DeallocateAll, UndefinedAndForeignObjects) {

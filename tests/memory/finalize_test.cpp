@@ -142,6 +142,9 @@ long elemental_calls = 0;
 void count_call(void *) { ++elemental_calls; }
 
 TEST(Finalize, DimensionBeyond32BitCounts) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "2^31 calls: a minute under the sanitizer; the plain build runs it";
+#endif
     // 2^31 + 1 elements, all at one address (stride 0): each is finalized.
     int object = 0;
     const int64_t n = (int64_t{1} << 31) + 1;
