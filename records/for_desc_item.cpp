@@ -83,9 +83,10 @@ int32_t decode_bounds(const uint64_t *&a, bool elem_len_given, int64_t table_siz
 enum class decoded { marker, item };
 
 // Decodes the item at p.  A marker (type codes 1, 2, 68) moves nothing; any
-// other item that decodes moves p by `width` and a past its words.
+// other item that decodes moves p by `width` and a past its words.  Inlined
+// into each decoder, so that the cursors live in registers.
 template <int width>
-int32_t decode(const int8_t *&p, const uint64_t *&a, dsc_itm_info &info, dsc_dims &dims, decoded &what) {
+[[gnu::always_inline]] inline int32_t decode(const int8_t *&p, const uint64_t *&a, dsc_itm_info &info, dsc_dims &dims, decoded &what) {
     const int tc = p[0];
     if (tc < 0 || tc > tc_max) return msg::invalid_argument;
     const int pc = p[1];
@@ -176,22 +177,29 @@ bool empty_array(const dsc_itm_info &info, const dsc_dims &dims) {
 }  // namespace
 
 int32_t for__desc_ret_item(const int8_t **item, const uint64_t **args, dsc_itm_info *info, dsc_dims *dims) {
+    const int8_t *p = *item;
+    const uint64_t *a = *args;
     decoded what;
-    return decode<2>(*item, *args, *info, *dims, what);
+    const int32_t r = decode<2>(p, a, *info, *dims, what);
+    *item = p;
+    *args = a;
+    return r;
 }
 
 int32_t for__key_desc_ret_item(const uint8_t **item, const uint64_t **args, dsc_itm_info *info, dsc_dims *dims,
                                int32_t *keyword) {
     const auto *p = reinterpret_cast<const int8_t *>(*item);
+    const uint64_t *a = *args;
     // The end item is 2 bytes long: its keyword byte is never read.
     const uint8_t code = (*item)[0] == tc_end_stmt || (*item)[0] == tc_end_call || (*item)[0] == tc_no_data
                              ? (*item)[0]
                              : (*item)[2];
     decoded what;
-    const int32_t r = decode<4>(p, *args, *info, *dims, what);
+    const int32_t r = decode<4>(p, a, *info, *dims, what);
     if (r != 0) return r;
     if (what == decoded::marker) p += 2;
     *item = reinterpret_cast<const uint8_t *>(p);
+    *args = a;
     *keyword = code;
     return 0;
 }
@@ -217,10 +225,22 @@ int32_t for__desc_test_item(const int8_t **item, const uint64_t **args, int64_t 
 
 int32_t for__desc_zero_length_item(const int8_t **item, const uint64_t **args, dsc_itm_info *info, dsc_dims *dims,
                                    int64_t remaining) {
+    const int8_t *p = *item;
+    const uint64_t *a = *args;
+    int32_t answer = 0;
     for (;;) {
         decoded what;
-        if (decode<2>(*item, *args, *info, *dims, what) != 0) return 1;
-        if (what == decoded::marker) return info->type == tc_end_stmt && remaining >= 2 ? 0 : 1;
-        if (!empty_array(*info, *dims)) return 0;
+        if (decode<2>(p, a, *info, *dims, what) != 0) {
+            answer = 1;
+            break;
+        }
+        if (what == decoded::marker) {
+            answer = info->type == tc_end_stmt && remaining >= 2 ? 0 : 1;
+            break;
+        }
+        if (!empty_array(*info, *dims)) break;
     }
+    *item = p;
+    *args = a;
+    return answer;
 }

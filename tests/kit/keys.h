@@ -18,6 +18,13 @@ namespace kit {
 
 class Keys {
 public:
+    // A copy's words would point at the original's texts: move only.
+    Keys() = default;
+    Keys(const Keys &) = delete;
+    Keys &operator=(const Keys &) = delete;
+    Keys(Keys &&) = default;
+    Keys &operator=(Keys &&) = default;
+
     // A character value {length, address}, blank-padded text as compiled code passes it.
     Keys &chars(uint8_t kw, std::string_view text) {
         texts_.emplace_back(text);

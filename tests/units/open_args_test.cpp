@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "kestle/types/keywords.h"
@@ -120,24 +121,26 @@ TEST(OpenArgs, ErrorsStopTheParse) {
     char iomsg[40];
     struct Case {
         const char *name;
-        kit::Keys keys;
+        std::function<void(kit::Keys &)> first;   // the item before IOMSG=
         int32_t result;
         bool iomsg_set;
-    } cases[] = {
-        {"keyword code 3", kit::Keys().value(3, tc_int4, 1), 48, false},
-        {"keyword code 88", kit::Keys().value(88, tc_int4, 1), 48, false},
-        {"keyword code 1 on a data item", kit::Keys().value(1, tc_int4, 1), 48, false},
-        {"POS= is no OPEN specifier", kit::Keys().value(kw_pos, tc_int8, 1), 48, false},
-        {"type code 70", kit::Keys().raw(70, pc_value, kw_recl, {1}), 48, false},
-        {"passing class 13", kit::Keys().raw(tc_int4, 13, kw_recl, {1}), 48, false},
+    } const cases[] = {
+        {"keyword code 3", [](kit::Keys &k) { k.value(3, tc_int4, 1); }, 48, false},
+        {"keyword code 88", [](kit::Keys &k) { k.value(88, tc_int4, 1); }, 48, false},
+        {"keyword code 1 on a data item", [](kit::Keys &k) { k.value(1, tc_int4, 1); }, 48, false},
+        {"POS= is no OPEN specifier", [](kit::Keys &k) { k.value(kw_pos, tc_int8, 1); }, 48, false},
+        {"type code 70", [](kit::Keys &k) { k.raw(70, pc_value, kw_recl, {1}); }, 48, false},
+        {"passing class 13", [](kit::Keys &k) { k.raw(tc_int4, 13, kw_recl, {1}); }, 48, false},
         // An item without data and words cannot be read as a value.
-        {"an end-of-call item", kit::Keys().raw(tc_end_call, 0, kw_recl, {}), 48, false},
-        {"a bad STATUS before IOMSG=", kit::Keys().chars(kw_status, "OLDE"), 45, true},
-        {"a bad keyword code before IOMSG=", kit::Keys().value(99, tc_int4, 1), 48, false},
+        {"an end-of-call item", [](kit::Keys &k) { k.raw(tc_end_call, 0, kw_recl, {}); }, 48, false},
+        {"a bad STATUS before IOMSG=", [](kit::Keys &k) { k.chars(kw_status, "OLDE"); }, 45, true},
+        {"a bad keyword code before IOMSG=", [](kit::Keys &k) { k.value(99, tc_int4, 1); }, 48, false},
     };
-    for (Case &c : cases) {
-        c.keys.chars_at(kw_iomsg, iomsg, 40).end();
-        const Parsed p = parse(c.keys);
+    for (const Case &c : cases) {
+        kit::Keys keys;
+        c.first(keys);
+        keys.chars_at(kw_iomsg, iomsg, 40).end();
+        const Parsed p = parse(keys);
         EXPECT_EQ(p.result, c.result) << c.name;
         EXPECT_EQ(p.block.slot[oa::iomsg], c.iomsg_set ? word(iomsg) : 0) << c.name;
         EXPECT_EQ(p.block.slot[oa::iomsg_len], c.iomsg_set ? 40 : 0) << c.name;
@@ -168,25 +171,28 @@ TEST(FindIomsg, FirstIomsgBeforeTheEnd) {
     char a[12], b[30];
     struct Case {
         const char *name;
-        kit::Keys keys;
+        std::function<void(kit::Keys &)> build;
         char *found;
         int64_t len;
-    } cases[] = {
-        {"after other items", kit::Keys().chars(kw_status, "OLD").chars_at(kw_iomsg, a, 12).chars_at(kw_iomsg, b, 30),
-         a, 12},
-        {"none", kit::Keys().chars(kw_status, "OLD"), nullptr, -1},
-        {"behind a keyword code outside 2 to 87", kit::Keys().value(90, tc_int4, 0).chars_at(kw_iomsg, a, 12),
+    } const cases[] = {
+        {"after other items",
+         [&](kit::Keys &k) { k.chars(kw_status, "OLD").chars_at(kw_iomsg, a, 12).chars_at(kw_iomsg, b, 30); }, a,
+         12},
+        {"none", [](kit::Keys &k) { k.chars(kw_status, "OLD"); }, nullptr, -1},
+        {"behind a keyword code outside 2 to 87",
+         [&](kit::Keys &k) { k.value(90, tc_int4, 0).chars_at(kw_iomsg, a, 12); }, nullptr, -1},
+        {"behind a malformed item", [&](kit::Keys &k) { k.raw(tc_int4, 13, kw_recl, {0}).chars_at(kw_iomsg, a, 12); },
          nullptr, -1},
-        {"behind a malformed item", kit::Keys().raw(tc_int4, 13, kw_recl, {0}).chars_at(kw_iomsg, a, 12), nullptr,
-         -1},
     };
-    for (Case &c : cases) {
-        c.keys.end();
+    for (const Case &c : cases) {
+        kit::Keys keys;
+        c.build(keys);
+        keys.end();
         char *found = nullptr;
         int64_t len = -1;
         dsc_itm_info item{};
         dsc_dims dims{};
-        for__find_iomsg(c.keys.desc(), c.keys.args(), &item, &dims, &found, &len);
+        for__find_iomsg(keys.desc(), keys.args(), &item, &dims, &found, &len);
         EXPECT_EQ(found, c.found) << c.name;
         EXPECT_EQ(len, c.len) << c.name;
     }
