@@ -26,38 +26,39 @@ constexpr spec_item fixed_order[] = {
     {tc_char, kw_delim, 2}, {tc_char, kw_pad, 2},   {tc_char, kw_round, 2}, {tc_char, kw_sign, 2},
 };
 
+// A byte mode given for the statement: the unit's own value is kept to come back.
+void override(LUB &u, uint8_t &mode, uint8_t &saved, int64_t value, uint8_t given) {
+    saved = mode;
+    mode = static_cast<uint8_t>(value);
+    u.lub_restore_modes |= given;
+}
+
 void set_mode(LUB &u, int32_t keyword, int64_t code, uint64_t flags) {
+    namespace key = kestle::key;
     switch (keyword) {
     case kw_blank:
         u.lub_blank_null_saved = u.lub_blank_null;
-        u.lub_blank_null = code == kestle::key::blank_null;
+        u.lub_blank_null = code == key::blank_null;
         u.lub_restore_modes |= kestle::restore_blank;
-        break;
-    case kw_decimal:
-        u.lub_decimal_saved = u.lub_decimal;
-        u.lub_decimal = static_cast<uint8_t>(code);
-        u.lub_restore_modes |= kestle::restore_decimal;
-        break;
-    case kw_delim:
-        u.lub_delim_saved = u.lub_delim;
-        u.lub_delim = code == kestle::key::delim_apostrophe ? '\'' : code == kestle::key::delim_quote ? '"' : 0;
-        u.lub_restore_modes |= kestle::restore_delim;
         break;
     case kw_pad:
         // Outside standard-semantics mode PAD= leaves padding off.
         u.lub_pad_yes_saved = u.lub_pad_yes;
-        u.lub_pad_yes = code == kestle::key::pad_yes && (flags & cf::standard_semantics) != 0;
+        u.lub_pad_yes = code == key::pad_yes && (flags & cf::standard_semantics) != 0;
         u.lub_restore_modes |= kestle::restore_pad;
         break;
+    case kw_decimal:
+        override(u, u.lub_decimal, u.lub_decimal_saved, code, kestle::restore_decimal);
+        break;
+    case kw_delim:
+        override(u, u.lub_delim, u.lub_delim_saved,
+                 code == key::delim_apostrophe ? '\'' : code == key::delim_quote ? '"' : 0, kestle::restore_delim);
+        break;
     case kw_round:
-        u.lub_round_saved = u.lub_round;
-        u.lub_round = static_cast<uint8_t>(code);
-        u.lub_restore_modes |= kestle::restore_round;
+        override(u, u.lub_round, u.lub_round_saved, code, kestle::restore_round);
         break;
     case kw_sign:
-        u.lub_sign_saved = u.lub_sign;
-        u.lub_sign = static_cast<uint8_t>(code);
-        u.lub_restore_modes |= kestle::restore_sign;
+        override(u, u.lub_sign, u.lub_sign_saved, code, kestle::restore_sign);
         break;
     default:
         break;
