@@ -385,11 +385,27 @@ inline constexpr int32_t newunit_counter_first = -129, newunit_lowest = -32767;
 inline constexpr int32_t newunit_none = -32769;  // stored with message 550
 }  // namespace unit
 
+// The conversion options of a statement's control_flags: the big-endian bit
+// always takes bit 16; bit 16, or a CONVERT code other than 0 and 255 (the
+// codes of "no choice"), sets the convert-active bit and names the convert
+// kind, which otherwise keep their values.
+inline void stamp_convert_options(LUB &u, uint64_t flags) {
+    namespace cf = kestle::cf;
+    const bool big = (flags & cf::big_endian) != 0;
+    const auto code = static_cast<uint8_t>((flags & cf::convert_code_mask) >> cf::convert_code_shift);
+    u.lub_big_endian = big ? 1 : 0;
+    if (big || (code != 0 && code != 0xFF)) {
+        u.lub_convert_active = 1;
+        u.lub_convert = code;
+    }
+}
+
 // Option stamping: the compile-time options of a statement's control_flags
 // copied into the unit before it is connected.  Everything not named here
-// stays as it was.
-inline void stamp_unit_options(LUB &u, uint64_t flags) {
+// stays as it was.  An internal file takes no conversion options.
+inline void stamp_unit_options(LUB &u, uint64_t flags, bool with_convert = true) {
     namespace cf = kestle::cf;
+    if (with_convert) stamp_convert_options(u, flags);
     auto b = [flags](uint64_t bit) -> uint8_t { return (flags & bit) != 0 ? 1 : 0; };
     LUB o{};
     o.lub_endfile_record = b(cf::endfile_record);
