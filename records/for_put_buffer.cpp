@@ -90,7 +90,8 @@ int32_t for__adjust_buffer(LUB *lub, int64_t need, int64_t minimum) {
     if (!u.lub_virtual_recl) u.lub_recl_spec += (u.lub_unformatted && u.lub_recl_units4) ? grow / 4 : grow;
     if (u.lub_formatted) {
         char *from = u.lub_a_rec_end != nullptr ? u.lub_a_rec_end : u.lub_a_cur;
-        if (from != nullptr && from < u.lub_a_buf_limit) memset(from, ' ', static_cast<size_t>(u.lub_a_buf_limit - from));
+        if (from != nullptr && from < u.lub_a_buf_limit)
+            memset(from, ' ', static_cast<size_t>(u.lub_a_buf_limit - from));
     }
     return 0;
 }
@@ -140,8 +141,8 @@ void drop_readahead(LUB &u) {
 
 int32_t for__flush_readahead(LUB *lub, int64_t extra) {
     LUB &u = *lub;
-    const int64_t back = unconsumed(u);
     if (!u.lub_read_ahead && extra == 0) return 0;
+    const int64_t back = unconsumed(u);
     if (!u.lub_seekable) {
         drop_readahead(u);
         return 0;

@@ -33,7 +33,9 @@ using namespace kestle::records;
 
 constexpr int line_bad_rectype = 1437;
 
-// The segment header bytes: the length counts the control word and the data.
+// The data of one segment of a split record: even, so that only the last
+// segment takes a pad byte, and with the control word (its length counts
+// both) within 16 bits.
 constexpr int64_t segment_max_data = 65532;
 
 // The bytes framing adds after the n bytes of the record.

@@ -175,7 +175,8 @@ TEST(WriteFailures, AWriteInterruptedBySignalsLosesNoByte) {
         setitimer(ITIMER_REAL, &off, nullptr);
         close(p[1]);
         reader.join();
-        printf("%d %s %s\n", rc, received == text ? "same" : "different", interruptions.load() > 0 ? "interrupted" : "quiet");
+        printf("%d %s %s\n", rc, received == text ? "same" : "different",
+               interruptions.load() > 0 ? "interrupted" : "quiet");
     });
     EXPECT_TRUE(r.exited && r.status == 0) << describe(r);
     EXPECT_EQ(r.out, "0 same interrupted\n");

@@ -46,7 +46,8 @@ TEST(FormattedRecords, TerminatorsByRecordTypeAndCarriageControl) {
     int unit = 10;
     for (const TerminatorCase &c : terminator_cases) {
         const std::string path = dir.file(std::to_string(unit));
-        LUB *u = kit::connect_unit(unit++, {.name = path, .recl = 5, .buffer = 64, .rectype = c.rectype, .carriage = c.carriage});
+        LUB *u = kit::connect_unit(unit++, {.name = path, .recl = 5, .buffer = 64, .rectype = c.rectype,
+                                            .carriage = c.carriage});
         kit::build_record(u, "abc");
         u->lub_cc_pending = c.dollar;
         ASSERT_EQ(for__put_sf(u), 0) << c.what;
