@@ -161,8 +161,8 @@ struct LUB {
         uint8_t lub_nuf_rules3 : 1;       // bit 27, third copy
         uint8_t lub_console : 1;          // the file is the console device
         uint8_t lub_virtual_recl : 1;     // the record buffer grows on demand
-        uint8_t lub_write_buffered : 1;   // output is buffered
-        uint8_t lub_buffered : 1;         // BUFFERED='YES' was given
+        uint8_t lub_write_buffered : 1;   // buffered: finished records may wait in the buffer
+        uint8_t lub_buffered : 1;         // requested buffering: the file position follows the buffer's
         uint8_t lub_threshold_given : 1;
         uint8_t lub_buffer_bypassed : 1;
     );
@@ -220,7 +220,7 @@ struct LUB {
         uint8_t lub_access_keyed : 1;
         uint8_t lub_blank_null : 1;       // BLANK=NULL
         uint8_t lub_blank_null_saved : 1;
-        uint8_t lub_dollar_seen : 1;
+        uint8_t lub_access_spare : 1;
     );
     // The handled-condition flags, with the seekable bit as bit 3 of their byte.
     KESTLE_FLAG_BYTE(lub_fb_conditions,
@@ -237,9 +237,10 @@ struct LUB {
         uint8_t lub_read_ahead : 1;       // the buffer holds data read ahead
         uint8_t lub_in_record : 1;        // the reader is inside an unformatted record
         uint8_t lub_in_record2 : 1;
-        uint8_t lub_output_pending : 1;   // held records: output not yet written
-        uint8_t lub_truncate_after_write : 1;
-        uint8_t lub_cc_pending : 1;       // the pending record's carriage control needs its fix-up
+        uint8_t lub_output_pending : 1;   // held records: the buffer up to the record start is not yet written
+        uint8_t lub_truncate_after_write : 1;   // the file is cut after the next record written
+        uint8_t lub_cc_pending : 1;       // dollar seen: the record ends without its terminator, and a
+                                          //   FORTRAN record's carriage control needs its fix-up
         uint8_t lub_rec_partial : 1;      // part of the record is already in the file
         uint8_t lub_ufseq_open : 1;       // an unformatted sequential record is unfinished
     );
@@ -263,7 +264,7 @@ struct LUB {
         uint8_t lub_child_check : 1;      //   45 (child results are checked)
         uint8_t lub_stamp46 : 1;          //   and 46
         uint8_t lub_child_error : 1;      // a child procedure reported an error
-        uint8_t lub_held_records : 1;
+        uint8_t lub_statement_spare : 1;
     );
     // Modes that release restores from their saved values.
     KESTLE_FLAG_BYTE(lub_fb_restore,
