@@ -6,26 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
+#include "bench/bench_common.h"
 #include "kestle/core.h"
 #include "kestle/format.h"
 #include "kestle/types/lub.h"
-
-extern "C" void *__libc_malloc(size_t);
-
-namespace {
-std::atomic<long> mallocs{0};
-}
-
-// Interposed for the whole process, the run-time library included.
-extern "C" void *malloc(size_t n) {
-    mallocs.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(n);
-}
 
 namespace {
 
@@ -44,13 +30,15 @@ void BM_interp_fmt_descriptor(benchmark::State &state) {
     lub.lub_a_buf_limit = record + sizeof record;
     isb.isb_a_lub = &lub;
     isb.isb_a_cur_item = format;
-    const long before = mallocs.load();
+    bench::heap_calls = 0;
+    bench::counting = true;
     for (auto _ : state) {
         benchmark::DoNotOptimize(for__interp_fmt(&lub));
         if (isb.isb_opcode == op_format_end) lub.lub_a_cur = record;   // the loop's next record
         else lub.lub_a_cur += isb.isb_w;
     }
-    state.counters["mallocs"] = static_cast<double>(mallocs.load() - before) / static_cast<double>(state.iterations());
+    bench::counting = false;
+    state.counters["heap"] = static_cast<double>(bench::heap_calls) / static_cast<double>(state.iterations());
     for__free_vm(format);
 }
 

@@ -10,6 +10,10 @@ namespace kestle::fmt_comp {
 
 inline constexpr int max_depth = 8;   // the outer parentheses are level 1
 
+// Blanks (isspace in the C locale) are skipped everywhere outside literals.
+inline bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 enum class sign : uint8_t { none, plus, minus };
 
 struct state {

@@ -15,11 +15,8 @@
 namespace kestle::fmt_comp {
 namespace {
 
-// isspace in the C locale.
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 int32_t compile(state &s) {
-    while (s.pos < s.len && is_space(s.text[s.pos])) ++s.pos;
+    while (s.pos < s.len && is_blank(s.text[s.pos])) ++s.pos;
     if (s.pos >= s.len || s.text[s.pos] != '(') return syntax_error(s, s.pos);
     int32_t r = emit_item(s, op_format_start, 0, 0);
     if (r != 0) return r;

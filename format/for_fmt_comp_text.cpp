@@ -8,8 +8,6 @@
 namespace kestle::fmt_comp {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 size_t skip_blanks(const state &s, size_t q) {
     while (q < s.len && is_blank(s.text[q])) ++q;

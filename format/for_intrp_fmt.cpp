@@ -193,7 +193,9 @@ int32_t for__interp_fmt(LUB *lub) {
     namespace in = kestle::interp;
     namespace isb = kestle::isb;
     ISB *p = lub->lub_a_fmt_isb;
-    if (p == nullptr || p->isb_a_cur_item == nullptr) return kestle::fmt::deliver_error(*lub, 3, kestle::msg::recursive_io);
+    // No format: a statement run from inside this one has taken the ISB over.
+    if (p == nullptr || p->isb_a_cur_item == nullptr)
+        return kestle::fmt::deliver_error(*lub, 3, kestle::msg::recursive_io);
     ISB &b = *p;
     bool met_vfe = false;
     int32_t r = in::go_on;
