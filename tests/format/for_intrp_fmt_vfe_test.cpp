@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/format/fmt_interp_stmt.h"
+#include "tests/format/for_intrp_fmt_statement.h"
 #include "tests/kit/child.h"
 #include "tests/kit/temp_dir.h"
 

@@ -6,7 +6,7 @@
 
 #include "kestle/core.h"
 #include "kestle/format.h"
-#include "tests/format/fmt_interp_stmt.h"
+#include "tests/format/for_intrp_fmt_statement.h"
 #include "tests/kit/temp_dir.h"
 
 namespace {
