@@ -104,6 +104,12 @@ inline constexpr int mixed_access_iostat   = 31;   // the IOSTAT value of 110 an
 inline constexpr int format_mismatch       = 61;   // "format/variable-type mismatch, unit %d, file %s"
 inline constexpr int output_overflows_record = 66; // "output statement overflows record, unit %d, file %s"
 
+// ---- compiled formats and the format interpreter ----
+inline constexpr int format_syntax_at      = 58;   // "format syntax error at or near %.*s" (info)
+inline constexpr int format_syntax         = 62;   // "syntax error in format, unit %d, file %s"
+inline constexpr int vfe_value             = 68;   // "variable format expression value error, unit %d, file %s"
+inline constexpr int unlimited_empty       = 181;  // "Unlimited-format-item is *(format-item-list). ..."
+
 // Signals and floating-point traps.
 inline constexpr int floating_overflow       = 72;
 inline constexpr int floating_divide_by_zero = 73;
