@@ -7,7 +7,7 @@
 // statement may stop after any item and resume in its next call.
 
 #include "format/fmt_interp.h"
-#include "format/fmt_seams.h"
+#include "records/io_frame.h"
 #include "kestle/core.h"
 #include "kestle/format.h"
 #include "kestle/types/isb.h"
@@ -150,7 +150,7 @@ int32_t act(LUB &u, ISB &b, const char *item, const decoded &it, bool &delivered
         const int32_t r = position(u, it.base, static_cast<uint64_t>(it.base == op_x ? it.r : it.w));
         if (r == 0) return go_on;
         delivered = true;
-        return fmt::deliver_error(u, 1, r);
+        return for__stmt_error(&u, 1, r, r);
     }
     case op_q: return hand_out(b, next, false);
     case op_dt: return hand_out(b, next, true);
@@ -195,7 +195,7 @@ int32_t for__interp_fmt(LUB *lub) {
     ISB *p = lub->lub_a_fmt_isb;
     // No format: a statement run from inside this one has taken the ISB over.
     if (p == nullptr || p->isb_a_cur_item == nullptr)
-        return kestle::fmt::deliver_error(*lub, 3, kestle::msg::recursive_io);
+        return for__stmt_error(lub, 3, kestle::msg::recursive_io, kestle::msg::recursive_io);
     ISB &b = *p;
     bool met_vfe = false;
     int32_t r = in::go_on;

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "format/fmt_interp.h"
-#include "format/fmt_seams.h"
+#include "kestle/records.h"
 #include "kestle/types/lub.h"
 #include "kestle/types/messages.h"
 #include "kestle/types/stmt_kind.h"
@@ -92,7 +92,7 @@ bool extends_output(const LUB &u, addr target) {
 int32_t move_right(LUB &u, uint64_t n) {
     if (extends_output(u, plus(at(u.lub_a_cur), n))) {
         const int64_t need = n > INT64_MAX ? INT64_MAX : static_cast<int64_t>(n);
-        if (fmt::extend_record(u, need, need > preferred_growth ? need : preferred_growth) != 0)
+        if (for__adjust_buffer(&u, need, need > preferred_growth ? need : preferred_growth) != 0)
             return msg::output_overflows_record;
     }
     // The extension may have moved the buffer.
