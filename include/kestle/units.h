@@ -18,7 +18,9 @@
 #include "kestle/export.h"
 #include "kestle/types/close_args.h"
 #include "kestle/types/file_entry.h"
+#include "kestle/types/items.h"
 #include "kestle/types/lub.h"
+#include "kestle/types/open_args.h"
 #include "kestle/types/threadstor.h"
 
 KESTLE_BEGIN_C
@@ -65,6 +67,35 @@ KESTLE_EXPORT extern for_file_bucket for__file_info_hash_table[kestle::file_tabl
 KESTLE_EXPORT int32_t for__add_to_lf_table(LUB *lub);
 KESTLE_EXPORT int32_t for__rm_from_lf_table(LUB *lub);
 
+// ---- specifiers and their values ------------------------------------------------
+
+// The value code of a character specifier: the text upper-cased (letters a
+// to z only) and cut after its last non-blank (never below one character),
+// looked up in the keyword's value table.  0 with *value set, or the kind's
+// message for a text not in the table: 45 (kind 1, OPEN), 115 (kind 2,
+// CLOSE), 116 (kind 3, every other statement).  A keyword without a table
+// ends the program with message 8.
+KESTLE_EXPORT int32_t for__open_key(const char *text, int32_t length, int32_t keyword, int64_t *value,
+                                    int32_t kind);
+
+// Parses OPEN's specifier list into the block (zeroed first): 0, 48 for a
+// keyword OPEN does not accept or a malformed item, 45 for a value not in
+// its table (IOMSG= later in the list is still recorded then), or message 8.
+KESTLE_EXPORT int32_t for__open_args(const uint8_t *key_desc, const uint64_t *key_args, open_arg_block *block);
+
+// The first IOMSG= of a specifier list: its address and length are stored
+// when one is found before the end item, a malformed item or a keyword code
+// outside 2 to 87; otherwise nothing is stored.
+KESTLE_EXPORT void for__find_iomsg(const uint8_t *key_desc, const uint64_t *key_args, dsc_itm_info *item,
+                                   dsc_dims *dims, char **iomsg, int64_t *iomsg_len);
+
+// ---- the default connection -------------------------------------------------------
+
+// Connects a held, unconnected unit that a statement needs: access, status
+// and form are value codes of key_access, key_status and key_form.  0 or a
+// message number.
+KESTLE_EXPORT int32_t for__open_default(LUB *lub, int32_t access, int32_t status, int32_t form);
+
 // ---- closing -------------------------------------------------------------------
 
 KESTLE_EXPORT int32_t for__close_proc(close_args *args, LUB *lub);
@@ -107,7 +138,9 @@ KESTLE_END_C
 namespace kestle {
 
 // The statement error return: how a unit statement delivers an error it
-// found while it holds the unit, chosen by the unit's lock block.
+// found while it holds the unit, chosen by the unit's lock block.  The
+// IOSTAT value is the message number unless given.
 int32_t statement_error_return(int32_t disposition, int32_t number, LUB *lub);
+int32_t statement_error_return(int32_t disposition, int32_t number, int32_t iostat, LUB *lub);
 
 }  // namespace kestle
