@@ -120,4 +120,11 @@ inline constexpr int bounds_trap             = 138;
 inline constexpr int floating_inexact        = 140;
 inline constexpr int floating_invalid_uninit = 182;
 
+// ALLOCATE, DEALLOCATE and the derived-type services.
+inline constexpr int already_allocated       = 151;  // "allocatable array is already allocated"
+inline constexpr int not_allocated           = 153;  // "allocatable array or pointer is not allocated"
+inline constexpr int cannot_deallocate       = 173;
+inline constexpr int array_size_overflow     = 179;
+inline constexpr int coarray_by_assignment   = 195;
+
 }  // namespace kestle::msg
