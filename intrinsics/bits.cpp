@@ -12,6 +12,8 @@ namespace {
 
 using kestle::ints::bits;
 using kestle::ints::bits_of;
+using kestle::ints::ishft;
+using kestle::ints::ishftc;
 using kestle::ints::load;
 using kestle::ints::result_t;
 using kestle::ints::store;
@@ -55,33 +57,6 @@ result_t<S> btest(const S *i, const S *pos) {
     const S p = load(pos);
     if (!in_range(p)) return 0;
     return (bits_of(load(i)) >> p & 1) != 0 ? -1 : 0;
-}
-
-// A logical shift either way: zeros enter, and a shift by n or more is 0.
-template <class S>
-result_t<S> ishft(const S *i, const S *shift) {
-    constexpr int n = bits<S>;
-    const int64_t s = load(shift);
-    if (s <= -n || s >= n) return 0;
-    const uint64_t v = bits_of(load(i));
-    return to_result<S>(s >= 0 ? v << s : v >> -s);
-}
-
-template <class S>
-result_t<S> ishftc(const S *i, const S *shift, const S *size) {
-    const S v = load(i);
-    const int64_t sh = load(shift);
-    const int64_t sz = load(size);
-    if (sh == 0 || sh == sz || sz < 1 || sz > bits<S>) return v;
-    const uint64_t magnitude = sh < 0 ? 0 - static_cast<uint64_t>(sh) : static_cast<uint64_t>(sh);
-    const int s = static_cast<int>(magnitude % static_cast<uint64_t>(sz));
-    if (s == 0) return v;
-    const int width = static_cast<int>(sz);
-    const uint64_t x = bits_of(v);
-    const uint64_t m = for_bit_mask[width];
-    const uint64_t rotated = sh > 0 ? (x & for_bit_mask[width - s]) << s | (x & m) >> (width - s)
-                                    : (x & for_bit_mask[s]) << (width - s) | (x & m) >> s;
-    return to_result<S>((x & ~m) | rotated);
 }
 
 template <class S>

@@ -1,12 +1,14 @@
-// What the integer intrinsics share: one description per integer kind, and
-// the loads and stores of arguments that compiled code may place at any byte
-// address.
+// What the integer intrinsics share: one description per integer kind, the
+// loads and stores of arguments that compiled code may place at any byte
+// address, and the shifts both families of bit entries give alike.
 #pragma once
 
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+
+#include "kestle/intrinsics.h"
 
 namespace kestle::ints {
 
@@ -44,6 +46,30 @@ inline uint64_t bits_of(S v) {
 template <class S>
 inline result_t<S> to_result(uint64_t v) {
     return static_cast<S>(static_cast<std::make_unsigned_t<S>>(v));
+}
+
+// ISHFT: a logical shift either way, zeros entering; 0 once |SHIFT| >= n.
+template <class S>
+inline result_t<S> ishft(const S *i, const S *shift) {
+    const int64_t s = load(shift);
+    if (s <= -bits<S> || s >= bits<S>) return 0;
+    return to_result<S>(s >= 0 ? bits_of(load(i)) << s : bits_of(load(i)) >> -s);
+}
+
+// ISHFTC: the low SIZE bits rotated left by SHIFT modulo SIZE (a negative
+// SHIFT turns right), the bits above them kept; I itself when SIZE is
+// outside 1 to n.
+template <class S>
+inline result_t<S> ishftc(const S *i, const S *shift_at, const S *size_at) {
+    const S v = load(i);
+    const int64_t shift = load(shift_at), size = load(size_at);
+    if (size < 1 || size > bits<S>) return v;
+    const int width = static_cast<int>(size);
+    const int s = static_cast<int>((shift % size + size) % size);
+    if (s == 0) return v;
+    const uint64_t x = bits_of(v);
+    const uint64_t m = for_bit_mask[width];
+    return to_result<S>((x & ~m) | (x & m) >> (width - s) | ((x & m) << s & m));
 }
 
 }  // namespace kestle::ints

@@ -85,4 +85,87 @@ KESTLE_EXPORT int32_t for_iipoppar(int16_t i);
 KESTLE_EXPORT int32_t for_jipoppar(int32_t i);
 KESTLE_EXPORT int64_t for_kipoppar(int64_t i);
 
+// ---- Integer specifics by address -------------------------------------------
+// b INTEGER(1), h INTEGER(2), i INTEGER(4), k INTEGER(8); every argument by
+// address and of the entry's kind.  INTEGER(1) and (2) results come back in
+// a 32-bit word whose low 8 or 16 bits the caller keeps.
+//   ABS, DIM, IAND, IEOR, IOR, NOT, SIGN  two's-complement arithmetic that
+//                        wraps (ABS of the most negative value is itself)
+//   MOD(A, P)            the remainder with the sign of A; MOD(most negative,
+//                        -1) is 0; P = 0 ends the program with message 71
+//   BTEST, IBSET         errno 22 for a null address, 33 for POS < 0, 34 for
+//                        POS > 64, and result 0; a position from n to 64 names
+//                        no bit: BTEST gives 0, IBSET gives I
+//   IBCLR                errno 22 and 0 for a null address; a position
+//                        outside 0 to n-1 clears nothing; b_ibclr also sets
+//                        errno 33 for a negative POS and gives I when only the
+//                        POS address is null
+//   f_ibits1, f_ibits2, k_ibits (IBITS)  errno 22 and 0 for a null address,
+//                        33 and 0 for POS < 0 or LEN < 1; else the LEN bits
+//                        from POS, zero-filled above, bits at or above n
+//                        reading as 0
+//   b_ibits (IBITS)      errno 22 and 0 for a null address; a negative POS
+//                        or LEN gives 0 without a report; else the field as
+//                        f_ibits1 gives it
+//   ISHFT, ISHFTC        as the bit intrinsics above: a logical shift, 0 once
+//                        |SHIFT| >= n; a rotation by SHIFT modulo SIZE, I
+//                        itself for SIZE outside 1 to n
+// errno is left alone by every call that does not report.
+KESTLE_EXPORT int32_t b_abs(const int8_t *i);
+KESTLE_EXPORT int32_t h_abs(const int16_t *i);
+KESTLE_EXPORT int32_t i_abs(const int32_t *i);
+KESTLE_EXPORT int64_t k_abs(const int64_t *i);
+KESTLE_EXPORT int32_t b_dim(const int8_t *x, const int8_t *y);
+KESTLE_EXPORT int32_t h_dim(const int16_t *x, const int16_t *y);
+KESTLE_EXPORT int32_t i_dim(const int32_t *x, const int32_t *y);
+KESTLE_EXPORT int64_t k_dim(const int64_t *x, const int64_t *y);
+KESTLE_EXPORT int32_t b_iand(const int8_t *i, const int8_t *j);
+KESTLE_EXPORT int32_t h_iand(const int16_t *i, const int16_t *j);
+KESTLE_EXPORT int32_t i_iand(const int32_t *i, const int32_t *j);
+KESTLE_EXPORT int64_t k_iand(const int64_t *i, const int64_t *j);
+KESTLE_EXPORT int32_t b_ieor(const int8_t *i, const int8_t *j);
+KESTLE_EXPORT int32_t h_ieor(const int16_t *i, const int16_t *j);
+KESTLE_EXPORT int32_t i_ieor(const int32_t *i, const int32_t *j);
+KESTLE_EXPORT int64_t k_ieor(const int64_t *i, const int64_t *j);
+KESTLE_EXPORT int32_t b_ior(const int8_t *i, const int8_t *j);
+KESTLE_EXPORT int32_t h_ior(const int16_t *i, const int16_t *j);
+KESTLE_EXPORT int32_t i_ior(const int32_t *i, const int32_t *j);
+KESTLE_EXPORT int64_t k_ior(const int64_t *i, const int64_t *j);
+KESTLE_EXPORT int32_t b_not(const int8_t *i);
+KESTLE_EXPORT int32_t h_not(const int16_t *i);
+KESTLE_EXPORT int32_t i_not(const int32_t *i);
+KESTLE_EXPORT int64_t k_not(const int64_t *i);
+KESTLE_EXPORT int32_t b_mod(const int8_t *a, const int8_t *p);
+KESTLE_EXPORT int32_t h_mod(const int16_t *a, const int16_t *p);
+KESTLE_EXPORT int32_t i_mod(const int32_t *a, const int32_t *p);
+KESTLE_EXPORT int64_t k_mod(const int64_t *a, const int64_t *p);
+KESTLE_EXPORT int32_t b_sign(const int8_t *a, const int8_t *b);
+KESTLE_EXPORT int32_t h_sign(const int16_t *a, const int16_t *b);
+KESTLE_EXPORT int32_t i_sign(const int32_t *a, const int32_t *b);
+KESTLE_EXPORT int64_t k_sign(const int64_t *a, const int64_t *b);
+KESTLE_EXPORT int32_t b_btest(const int8_t *i, const int8_t *pos);
+KESTLE_EXPORT int32_t h_btest(const int16_t *i, const int16_t *pos);
+KESTLE_EXPORT int32_t i_btest(const int32_t *i, const int32_t *pos);
+KESTLE_EXPORT int64_t k_btest(const int64_t *i, const int64_t *pos);
+KESTLE_EXPORT int32_t b_ibset(const int8_t *i, const int8_t *pos);
+KESTLE_EXPORT int32_t h_ibset(const int16_t *i, const int16_t *pos);
+KESTLE_EXPORT int32_t i_ibset(const int32_t *i, const int32_t *pos);
+KESTLE_EXPORT int64_t k_ibset(const int64_t *i, const int64_t *pos);
+KESTLE_EXPORT int32_t b_ibclr(const int8_t *i, const int8_t *pos);
+KESTLE_EXPORT int32_t h_ibclr(const int16_t *i, const int16_t *pos);
+KESTLE_EXPORT int32_t i_ibclr(const int32_t *i, const int32_t *pos);
+KESTLE_EXPORT int64_t k_ibclr(const int64_t *i, const int64_t *pos);
+KESTLE_EXPORT int32_t b_ishftc(const int8_t *i, const int8_t *shift, const int8_t *size);
+KESTLE_EXPORT int32_t h_ishftc(const int16_t *i, const int16_t *shift, const int16_t *size);
+KESTLE_EXPORT int32_t i_ishftc(const int32_t *i, const int32_t *shift, const int32_t *size);
+KESTLE_EXPORT int64_t k_ishftc(const int64_t *i, const int64_t *shift, const int64_t *size);
+KESTLE_EXPORT int32_t b_ishft(const int8_t *i, const int8_t *shift);
+KESTLE_EXPORT int32_t h_ishft(const int16_t *i, const int16_t *shift);
+KESTLE_EXPORT int32_t i_ishft(const int32_t *i, const int32_t *shift);
+KESTLE_EXPORT int64_t k_ishft(const int64_t *i, const int64_t *shift);
+KESTLE_EXPORT int32_t b_ibits(const int8_t *i, const int8_t *pos, const int8_t *len);
+KESTLE_EXPORT int32_t f_ibits1(const int8_t *i, const int8_t *pos, const int8_t *len);
+KESTLE_EXPORT int32_t f_ibits2(const int16_t *i, const int16_t *pos, const int16_t *len);
+KESTLE_EXPORT int64_t k_ibits(const int64_t *i, const int64_t *pos, const int64_t *len);
+
 KESTLE_END_C
