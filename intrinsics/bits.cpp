@@ -10,14 +10,7 @@
 
 namespace {
 
-using kestle::ints::bits;
-using kestle::ints::bits_of;
-using kestle::ints::ishft;
-using kestle::ints::ishftc;
-using kestle::ints::load;
-using kestle::ints::result_t;
-using kestle::ints::store;
-using kestle::ints::to_result;
+using namespace kestle::ints;
 
 template <class S>
 result_t<S> ibits(const S *i, const S *pos, const S *len) {

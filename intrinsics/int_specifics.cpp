@@ -11,13 +11,7 @@
 
 namespace {
 
-using kestle::ints::bits;
-using kestle::ints::bits_of;
-using kestle::ints::ishft;
-using kestle::ints::ishftc;
-using kestle::ints::load;
-using kestle::ints::result_t;
-using kestle::ints::to_result;
+using namespace kestle::ints;
 
 // The arithmetic runs on the sign-extended arguments in the result word and
 // wraps there, as the processor's instructions do.

@@ -2,6 +2,7 @@
 // and the rest of the run time call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "kestle/export.h"
@@ -167,5 +168,88 @@ KESTLE_EXPORT int32_t b_ibits(const int8_t *i, const int8_t *pos, const int8_t *
 KESTLE_EXPORT int32_t f_ibits1(const int8_t *i, const int8_t *pos, const int8_t *len);
 KESTLE_EXPORT int32_t f_ibits2(const int16_t *i, const int16_t *pos, const int16_t *len);
 KESTLE_EXPORT int64_t k_ibits(const int64_t *i, const int64_t *pos, const int64_t *len);
+
+// ---- Character intrinsics and operations ------------------------------------
+// Operands are (address, length) pairs of bytes, blank-padded, never
+// NUL-terminated; a negative length is an empty operand.  The INDEX, SCAN,
+// VERIFY, LEN_TRIM, TRIM, ADJUST and LLT to LGE families take 32-bit lengths
+// (for_index and for_string_index take the string's length in a 64-bit word
+// and use its low 32 bits); comparison, assignment and concatenation take
+// 64-bit ones.  No routine reads a byte outside its operands.
+
+// INDEX: 1-based position of the first occurrence, 1 for an empty
+// substring, 0 when there is none; the _back form the last occurrence, the
+// string length + 1 for an empty substring.  for_string_index gives the
+// 0-based offset, 0 for an empty substring, -1 when there is none.
+KESTLE_EXPORT int32_t for_index(const char *s, int64_t slen, const char *sub, int32_t sublen);
+KESTLE_EXPORT int32_t for_index_ssll(const char *s, const char *sub, int32_t slen, int32_t sublen);
+KESTLE_EXPORT int32_t for_string_index(const char *s, int64_t slen, const char *sub, int32_t sublen);
+KESTLE_EXPORT int64_t for_index_back(const char *s, int32_t slen, const char *sub, int32_t sublen);
+KESTLE_EXPORT int64_t for_f90_index(const char *s, int32_t slen, const char *sub, int32_t sublen, int32_t back);
+
+// SCAN and VERIFY: the 1-based position of the first (BACK: the last)
+// character in the set, or not in it; 0 when there is none.  SCAN with an
+// empty set is 0; VERIFY with an empty set is 1 (BACK: the length).  The
+// 0-based forms give -1 for none, for an empty string and (search) for an
+// empty set.
+KESTLE_EXPORT int64_t for_f90_scan(const char *s, int32_t len, const char *set, int32_t setlen, int32_t back);
+KESTLE_EXPORT int64_t for_scan_back(const char *s, int32_t len, const char *set, int32_t setlen);
+KESTLE_EXPORT int64_t for_f90_verify(const char *s, int32_t len, const char *set, int32_t setlen, int32_t back);
+KESTLE_EXPORT int64_t for_verify_back(const char *s, int32_t len, const char *set, int32_t setlen);
+KESTLE_EXPORT int32_t for_string_search(const char *s, int32_t len, const char *set, int32_t setlen);
+KESTLE_EXPORT int32_t for_string_verify(const char *s, int32_t len, const char *set, int32_t setlen);
+
+KESTLE_EXPORT int64_t for_length(const char *s, int32_t len);
+KESTLE_EXPORT int64_t for_len_trim(const char *s, int32_t len);
+// Copies the LEN_TRIM bytes to the result, leaves the rest of it as it was,
+// and returns their count.  The result length is not used.
+KESTLE_EXPORT int64_t for_trim(char *result, int64_t result_len, const char *s, int32_t len);
+// The result has the string's length and may be the string itself.
+KESTLE_EXPORT void for_adjustl(char *result, int64_t result_len, const char *s, int32_t len);
+KESTLE_EXPORT void for_adjustr(char *result, int64_t result_len, const char *s, int32_t len);
+
+// LLT to LGE: -1 true, 0 false; bytes compare signed, so 128 to 255 order
+// below 0 to 127.  for__strncmp gives the difference of the first unequal
+// pair (a's byte less b's, a blank standing for the shorter operand), or 0.
+KESTLE_EXPORT int32_t for_llt(const char *a, int32_t alen, const char *b, int32_t blen);
+KESTLE_EXPORT int32_t for_lle(const char *a, int32_t alen, const char *b, int32_t blen);
+KESTLE_EXPORT int32_t for_lgt(const char *a, int32_t alen, const char *b, int32_t blen);
+KESTLE_EXPORT int32_t for_lge(const char *a, int32_t alen, const char *b, int32_t blen);
+KESTLE_EXPORT int32_t for__strncmp(const char *a, const char *b, int32_t alen, int32_t blen);
+
+// The relational operators: 1 true, 0 false, bytes unsigned.  for_cpstr
+// takes the operation code 0 GT, 1 LT, 2 EQ, 3 NE, 4 GE, 5 LE; any other code
+// issues message 8 (severe).
+KESTLE_EXPORT int32_t for_cpstr_gt(const char *a, int64_t alen, const char *b, int64_t blen);
+KESTLE_EXPORT int32_t for_cpstr_lt(const char *a, int64_t alen, const char *b, int64_t blen);
+KESTLE_EXPORT int32_t for_cpstr_eq(const char *a, int64_t alen, const char *b, int64_t blen);
+KESTLE_EXPORT int32_t for_cpstr_ne(const char *a, int64_t alen, const char *b, int64_t blen);
+KESTLE_EXPORT int32_t for_cpstr_ge(const char *a, int64_t alen, const char *b, int64_t blen);
+KESTLE_EXPORT int32_t for_cpstr_le(const char *a, int64_t alen, const char *b, int64_t blen);
+KESTLE_EXPORT int32_t for_cpstr(const char *a, int64_t alen, const char *b, int64_t blen, int64_t code);
+
+// Assignment: the source truncated or padded with blanks (NUL bytes when
+// nul_pad is nonzero); the operands may overlap.
+KESTLE_EXPORT void for_cpystr(char *dst, int64_t dlen, const char *src, int64_t slen, int32_t nul_pad);
+
+// One operand of a concatenation, as compiled code lays out the list.
+struct for_concat_piece {
+    const char *addr;
+    int64_t len;
+};
+static_assert(sizeof(for_concat_piece) == 16 && offsetof(for_concat_piece, len) == 8);
+// The pieces in order, truncated to the destination or padded with blanks;
+// pieces may overlap the destination.  A temporary above 256 bytes comes
+// from the heap: message 41 (severe) when it cannot be had.
+KESTLE_EXPORT void for_concat(const for_concat_piece *pieces, int64_t count, char *dst, int64_t dlen);
+
+// CHAR stores the low byte of *code and returns *code; ICHAR gives 0 to 255.
+KESTLE_EXPORT int32_t for_char(char *result, int64_t result_len, const int32_t *code);
+KESTLE_EXPORT int32_t for_ichar(const char *c);
+// 1 for "ASCII" and "DEFAULT" in any case, blank-padded; -1 otherwise.
+KESTLE_EXPORT int32_t for__selected_char_kind(const char *name, int32_t len);
+// The text between the first and the last non-blank byte and a NUL: the
+// result needs room for len + 1 bytes.
+KESTLE_EXPORT void for__trim(const char *s, int32_t len, char *result);
 
 KESTLE_END_C
