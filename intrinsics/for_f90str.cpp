@@ -33,7 +33,7 @@ int remainder_against_blanks(const byte *a, size_t na, const byte *b, size_t nb,
 constexpr size_t short_common = 32;
 
 // The sign of the comparison of a with b, both blank-padded, bytes unsigned.
-int compare_unsigned(const char *a, int64_t alen, const char *b, int64_t blen) {
+[[gnu::always_inline]] inline int compare_unsigned(const char *a, int64_t alen, const char *b, int64_t blen) {
     const size_t na = length(alen), nb = length(blen);
     const size_t common = na < nb ? na : nb;
     if (common <= short_common) {
@@ -48,7 +48,7 @@ int compare_unsigned(const char *a, int64_t alen, const char *b, int64_t blen) {
 }
 
 // The difference of the first unequal pair, bytes signed, blank-padded.
-int compare_signed(const char *a, int32_t alen, const char *b, int32_t blen) {
+[[gnu::always_inline]] inline int compare_signed(const char *a, int32_t alen, const char *b, int32_t blen) {
     const size_t na = length(alen), nb = length(blen);
     const size_t common = na < nb ? na : nb;
     const size_t i = first_difference(bytes(a), bytes(b), common);

@@ -50,8 +50,15 @@ inline size_t trimmed_length(const byte *p, size_t n) {
     return n;
 }
 
-// The index of the first byte where a and b differ, or n.
+// The index of the first byte where a and b differ, or n.  Up to 16 bytes
+// two words that may overlap cover the operands, with no loop to leave.
 inline size_t first_difference(const byte *a, const byte *b, size_t n) {
+    if (n >= 8 && n <= 16) {
+        const uint64_t head = load_word(a) ^ load_word(b);
+        if (head != 0) return first_set_byte(head);
+        const uint64_t tail = load_word(a + n - 8) ^ load_word(b + n - 8);
+        return tail != 0 ? n - 8 + first_set_byte(tail) : n;
+    }
     size_t i = 0;
     for (; n - i >= 8; i += 8) {
         const uint64_t w = load_word(a + i) ^ load_word(b + i);

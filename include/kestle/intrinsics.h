@@ -23,6 +23,7 @@ KESTLE_EXPORT double for_since_epoch_t(const double *base);
 // gives -1 for true and 0 for false.  Nothing is reported:
 //   IBITS(I, POS, LEN)   the field, zero-filled above it; I itself when the
 //                        field does not lie within the n bits; 0 for LEN 0
+//                        and POS from 0 to n
 //   IBSET, IBCLR, BTEST  0 for a position outside 0 to n-1
 //   ISHFT(I, SHIFT)      a logical shift either way; 0 once |SHIFT| >= n
 //   ISHFTC(I, SHIFT, SIZE)  the low SIZE bits rotated by SHIFT modulo SIZE
