@@ -96,3 +96,14 @@ inline constexpr int floating_inexact        = 140;
 inline constexpr int floating_invalid_uninit = 182;
 
 }  // namespace kestle::msg
+
+// ---- date and time, command line, environment, command execution ----
+namespace kestle::msg {
+inline constexpr int invalid_command       = 124;  // "Invalid command supplied to EXECUTE_COMMAND_LINE"
+inline constexpr int date_too_short        = 175;  // "DATE argument to DATE_AND_TIME is too short (LEN=%d), ..."
+inline constexpr int time_too_short        = 176;
+inline constexpr int zone_too_short        = 177;
+inline constexpr int destination_too_small = 765;  // "Destination string too small for result"
+inline constexpr int empty_arg             = 766;  // "Empty arg in retrieved command"
+inline constexpr int env_not_defined       = 767;  // "Environment variable is not defined"
+}  // namespace kestle::msg
