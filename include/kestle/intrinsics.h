@@ -2,6 +2,8 @@
 // and the rest of the run time call.
 #pragma once
 
+#include <immintrin.h>
+
 #include <cstdint>
 
 #include "kestle/export.h"
@@ -104,5 +106,70 @@ KESTLE_EXPORT int32_t for_getenv_err(const char *name, char *value, int32_t *len
 KESTLE_EXPORT void for_execute_command_line(const char *command, int64_t command_len, int32_t asynchronous,
                                             int64_t *exitstat, int64_t *cmdstat, char *cmdmsg,
                                             int64_t cmdmsg_len);
+
+// ---- RANDOM_NUMBER, RANDOM_SEED and RANDOM_INIT -------------------------------
+// One process-wide generator of two 31-bit streams; its state {s1, s2} is
+// 8 bytes of for__static_threadstor_private, without a lock.  Values lie
+// strictly between 0 and 1; the REAL(4) ones are rounded to nearest in
+// every rounding mode.
+
+KESTLE_EXPORT double for_random_number(void);
+KESTLE_EXPORT float for_random_number_single(void);
+KESTLE_EXPORT void for_random_number_quad(__float128 *result);
+// RANDOM_SEED: the seed is 64 bits, two 32-bit words s1, s2.  PUT reduces
+// any words into range (null: a seed from the clock); PUT reads and GET
+// writes exactly these 8 bytes whatever the caller's array, and GET's
+// address is not tested.
+KESTLE_EXPORT int32_t for_random_seed_bit_size(void);
+KESTLE_EXPORT void for_random_seed_put(const int32_t *seed);
+KESTLE_EXPORT void for_random_seed_get(int32_t *seed);
+// RANDOM_INIT(REPEATABLE, IMAGE_DISTINCT), LOGICALs tested as 32-bit words.
+KESTLE_EXPORT void for_random_init(const int32_t *repeatable, const int32_t *image_distinct);
+
+// Vector forms: the values of as many scalar calls, lane 0 first, and the
+// state they would leave.  A lane of a mask (elements as wide as the
+// result's) is active when its top bit is set; an inactive lane returns
+// +0.0 and the state advances by the active lanes only.  The 256-bit forms
+// need a processor with AVX.
+KESTLE_EXPORT __m128d for_simd_random_number(void);
+KESTLE_EXPORT __m128d for_simd_random_number_mask(__m128i mask);
+KESTLE_EXPORT __m128 for_simd_random_number_single(void);
+KESTLE_EXPORT __m128 for_simd_random_number_single_mask(__m128i mask);
+KESTLE_EXPORT __attribute__((target("avx"))) __m256d for_simd_random_number_avx(void);
+KESTLE_EXPORT __attribute__((target("avx"))) __m256d for_simd_random_number_avx_mask(__m256i mask);
+KESTLE_EXPORT __attribute__((target("avx"))) __m256 for_simd_random_number_single_avx(void);
+KESTLE_EXPORT __attribute__((target("avx"))) __m256 for_simd_random_number_single_avx_mask(__m256i mask);
+
+// ---- Compatibility random generators -----------------------------------------
+// RAN and RANDU keep their state in the caller's variables.  RANF and the
+// portability routines share one process-wide state (48271 modulo
+// 2^31 - 1, initially 1, without a lock); a state that is a multiple of the
+// modulus steps as 0 does.
+
+// RAN: seed * 69069 + 1 modulo 2^32; the value is its top 24 bits / 2^24.
+KESTLE_EXPORT float for_ran_(int32_t *seed);
+// IRAN2 (JRAN2 the same) and RANDU on the seed halves I1 (high) and I2.
+KESTLE_EXPORT float for_iran2_(int16_t *i1, int16_t *i2);
+KESTLE_EXPORT float for_jran2_(int16_t *i1, int16_t *i2);
+KESTLE_EXPORT void for_randu_(int16_t *i1, int16_t *i2, float *result);
+// RANF: the next state itself as REAL(4); the vector forms give the next
+// four or eight under an optional mask, as RANDOM_NUMBER's vector forms.
+KESTLE_EXPORT float for_ranf_s1(void);
+KESTLE_EXPORT __m128 for_ranf_v4(void);
+KESTLE_EXPORT __m128 for_ranf_v4_mask(__m128i mask);
+KESTLE_EXPORT __attribute__((target("avx"))) __m256 for_ranf_v8(void);
+KESTLE_EXPORT __attribute__((target("avx"))) __m256 for_ranf_v8_mask(__m256i mask);
+// The portability generator: the next state; as REAL(4) times 2^-31 (at
+// most 1 - 2^-23); as REAL(8) divided by 2147483647.  The seed routines
+// set, read and restore the state unchanged; seed_ with -1 seeds from the
+// clock.
+KESTLE_EXPORT int32_t __FFirand(void);
+KESTLE_EXPORT float __FFfrand(void);
+KESTLE_EXPORT double __FFdrand(void);
+KESTLE_EXPORT int32_t __FFgetseed(void);
+KESTLE_EXPORT void __FFsetseed(int32_t seed);
+KESTLE_EXPORT void __FFresetseed(void);
+KESTLE_EXPORT void random_(float *result);
+KESTLE_EXPORT void seed_(const int32_t *seed);
 
 KESTLE_END_C

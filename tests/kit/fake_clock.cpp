@@ -21,6 +21,10 @@ struct Clocks {
     timeval user{}, system{};
     Mode ticks = Mode::real;
     tms t{};
+    bool seconds_set = false;
+    time_t seconds = 0;
+    bool processor_set = false;
+    clock_t processor = 0;
 };
 
 thread_local Clocks clocks;
@@ -56,6 +60,16 @@ void set_rusage(int64_t user_s, int64_t user_us, int64_t system_s, int64_t syste
 void set_times(clock_t user, clock_t system, clock_t children_user, clock_t children_system) {
     clocks.ticks = Mode::fake;
     clocks.t = {user, system, children_user, children_system};
+}
+
+void set_time(time_t seconds) {
+    clocks.seconds_set = true;
+    clocks.seconds = seconds;
+}
+
+void set_processor_clock(clock_t ticks) {
+    clocks.processor_set = true;
+    clocks.processor = ticks;
 }
 
 void fail_wall() { clocks.wall = Mode::fail; }
@@ -101,4 +115,24 @@ extern "C" clock_t times(struct tms *buffer) noexcept {
     case Mode::real: break;
     }
     return static_cast<clock_t>(syscall(SYS_times, buffer));
+}
+
+extern "C" time_t time(time_t *out) noexcept {
+    time_t t;
+    if (clocks.seconds_set) {
+        t = clocks.seconds;
+    } else {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        t = ts.tv_sec;
+    }
+    if (out != nullptr) *out = t;
+    return t;
+}
+
+extern "C" clock_t clock(void) noexcept {
+    if (clocks.processor_set) return clocks.processor;
+    timespec ts{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts) != 0) return static_cast<clock_t>(-1);
+    return static_cast<clock_t>(ts.tv_sec * CLOCKS_PER_SEC + ts.tv_nsec / (1000000000 / CLOCKS_PER_SEC));
 }
