@@ -128,3 +128,14 @@ inline constexpr int array_size_overflow     = 179;
 inline constexpr int coarray_by_assignment   = 195;
 
 }  // namespace kestle::msg
+
+// ---- date and time, command line, environment, command execution ----
+namespace kestle::msg {
+inline constexpr int invalid_command       = 124;  // "Invalid command supplied to EXECUTE_COMMAND_LINE"
+inline constexpr int date_too_short        = 175;  // "DATE argument to DATE_AND_TIME is too short (LEN=%d), ..."
+inline constexpr int time_too_short        = 176;
+inline constexpr int zone_too_short        = 177;
+inline constexpr int destination_too_small = 765;  // "Destination string too small for result"
+inline constexpr int empty_arg             = 766;  // "Empty arg in retrieved command"
+inline constexpr int env_not_defined       = 767;  // "Environment variable is not defined"
+}  // namespace kestle::msg
