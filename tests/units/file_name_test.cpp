@@ -200,6 +200,22 @@ TEST(FileName, LengthLimit) {
     }
 }
 
+// Inside a child: unit 6 resolved while standard output is fd, as
+// "result open-needed positioning descriptor name".
+std::string unit_6_on(int fd) {
+    const int saved = dup(1);
+    dup2(fd, 1);
+    LUB *u = nullptr;
+    for__acquire_lun(6, &u, nullptr, sk_write);
+    char name[buffer_size];
+    int32_t o = 7, q = 7;
+    name_request req{kestle::key::status_unknown, nullptr, 0, nullptr, 0};
+    const int32_t r = for__compute_filename(u, &req, name, &o, &q);
+    dup2(saved, 1);
+    return std::to_string(r) + " " + std::to_string(o) + " " + std::to_string(q) + " " +
+           std::to_string(u->lub_fd) + " " + name;
+}
+
 TEST(FileName, StandardStreams) {
     kit::TempDir dir;
     const std::string cwd = canonical(dir.path());
@@ -207,18 +223,9 @@ TEST(FileName, StandardStreams) {
     auto on_pipe = kit::run_child([] {
         int p[2];
         if (pipe(p) != 0) _exit(3);
-        const int saved = dup(1);
-        dup2(p[1], 1);
-        LUB *u = nullptr;
-        for__acquire_lun(6, &u, nullptr, sk_write);
-        char name[buffer_size];
-        int32_t o = 7, q = 7;
-        name_request req{kestle::key::status_unknown, nullptr, 0, nullptr, 0};
-        const int32_t r = for__compute_filename(u, &req, name, &o, &q);
-        dup2(saved, 1);
-        printf("%d %s %d %d %d", r, name, o, q, u->lub_fd);
+        printf("%s", unit_6_on(p[1]).c_str());
     }, in_dir(dir.path()));
-    EXPECT_EQ(on_pipe.out, "0 stdout 0 0 1") << describe(on_pipe);
+    EXPECT_EQ(on_pipe.out, "0 0 0 1 stdout") << describe(on_pipe);
 
     struct Case {
         int32_t unit;
@@ -255,19 +262,11 @@ TEST(FileName, TerminalStreamNamesItsDevice) {
             printf("no terminal");
             return;
         }
-        const int saved = dup(1);
-        dup2(slave, 1);
-        LUB *u = nullptr;
-        for__acquire_lun(6, &u, nullptr, sk_write);
-        char name[buffer_size];
-        int32_t o = 7, q = 7;
-        name_request req{kestle::key::status_unknown, nullptr, 0, nullptr, 0};
-        const int32_t res = for__compute_filename(u, &req, name, &o, &q);
-        dup2(saved, 1);
-        printf("%d %d %d %d %s", res, o, q, u->lub_fd, strcmp(name, device) == 0 ? "device" : name);
+        const std::string got = unit_6_on(slave);
+        printf("%s", got == "0 0 0 1 " + std::string(device) ? "device" : got.c_str());
     });
     if (r.out == "no terminal") GTEST_SKIP() << "no pseudo-terminal here";
-    EXPECT_EQ(r.out, "0 0 0 1 device") << describe(r);
+    EXPECT_EQ(r.out, "device") << describe(r);
 }
 
 // The scratch file's mode, and whether the unit's descriptor is that file.
