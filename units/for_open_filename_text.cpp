@@ -21,7 +21,7 @@ constexpr int cwd_attempts = 5;
 // s may lie in the buffer itself: it is moved before anything is written.
 int32_t name_text::assign(std::string_view s) {
     if (s.size() > max_length) return msg::path_too_long;
-    memmove(text, s.data(), s.size());
+    if (!s.empty()) memmove(text, s.data(), s.size());
     len = static_cast<int32_t>(s.size());
     text[len] = '\0';
     return 0;
@@ -29,7 +29,7 @@ int32_t name_text::assign(std::string_view s) {
 
 int32_t name_text::append(std::string_view s) {
     if (s.size() > max_length - static_cast<size_t>(len)) return msg::path_too_long;
-    memmove(text + len, s.data(), s.size());
+    if (!s.empty()) memmove(text + len, s.data(), s.size());
     len += static_cast<int32_t>(s.size());
     text[len] = '\0';
     return 0;

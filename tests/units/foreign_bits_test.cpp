@@ -200,6 +200,13 @@ TEST(ForeignBits, LaterSourcesWin) {
     for (const Case &c : cases) EXPECT_EQ(foreign_bits(c.unit, c.file, c.flags, c.convert, c.env), c.bits) << c.what;
 }
 
+TEST(ForeignBits, ConvertCodes) {
+    const Bits by_code[] = {{0, 1, 1, 0}, {0, 0, 0, 0}, {0, 1, 0, 2}, {0, 1, 0, 1}, {0, 1, 1, 3},
+                            {0, 1, 1, 4}, {0, 1, 0, 5}, {0, 1, 0, 6}, {0, 0, 0, 0}};
+    for (int64_t code = 1; code <= 9; ++code)
+        EXPECT_EQ(foreign_bits(10, "/d/x", kestle::cf::big_endian, code, {}), by_code[code - 1]) << code;
+}
+
 TEST(ForeignBits, ConversionNames) {
     LUB u{};
     struct Case {
