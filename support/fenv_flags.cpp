@@ -7,47 +7,27 @@
 
 #include <fenv.h>
 
-#include <cstddef>
 #include <cstdint>
 
 #include "core/fpe_regs.h"
 #include "kestle/support.h"
 #include "support/export_alias.h"
+#include "support/x87_env.h"
 
 namespace {
 
 using namespace kestle::fpu;
 
-// The x87 environment as FNSTENV stores it in 32-bit protected mode.
-struct x87_env {
-    uint16_t control, unused0;
-    uint16_t status, unused1;
-    uint16_t tag, unused2;
-    uint32_t ip;
-    uint16_t cs, opcode;
-    uint32_t dp;
-    uint16_t ds, unused3;
-};
-static_assert(sizeof(x87_env) == 28);
-static_assert(offsetof(x87_env, status) == 4);
-
-constexpr uint16_t x87_error_summary = 1u << 7;
-constexpr uint16_t x87_busy = 1u << 15;
-
-uint16_t x87_status() {
-    uint16_t sw;
-    __asm__ volatile("fnstsw %0" : "=m"(sw));
-    return sw;
-}
-
 void clear_x87_flags(uint16_t which) {
     x87_env env;
-    // FNSTENV masks every x87 exception; FLDENV puts the control word back.
-    __asm__ volatile("fnstenv %0" : "=m"(env));
-    env.status = static_cast<uint16_t>(env.status & ~which);
-    if ((env.status & ~env.control & x87_exceptions) == 0)
-        env.status = static_cast<uint16_t>(env.status & ~(x87_error_summary | x87_busy));
-    __asm__ volatile("fldenv %0" : : "m"(env));
+    x87_store_env(env);
+    const auto kept = static_cast<uint16_t>(env.status & x87_exceptions & ~which);
+    // A flag of another caller's making may still be pending under an
+    // unmasked exception: its summary bits stay then.
+    const auto summary = static_cast<uint16_t>(env.status & (x87_error_summary | x87_busy));
+    x87_put_flags(env, kept);
+    if ((kept & ~env.control) != 0) env.status = static_cast<uint16_t>(env.status | summary);
+    x87_load_env(env);
 }
 
 }  // namespace
