@@ -412,4 +412,41 @@ KESTLE_EXPORT int32_t for__selected_char_kind(const char *name, int32_t len);
 // result needs room for len + 1 bytes.
 KESTLE_EXPORT void for__trim(const char *s, int32_t len, char *result);
 
+// ---- ISO_C_BINDING ---------------------------------------------------------
+// C_PTR and C_FUNPTR values are one address word, passed by the word's
+// address.  Logical results: -1 true, 0 false.
+struct dope_vector;
+
+// C_ASSOCIATED(C1 [, C2]): false for a null C1; true when C2 is absent (a
+// null address); else whether the two are equal.
+KESTLE_EXPORT int32_t iso_c_binding_mp_c_associated_ptr_(void *const *c1, void *const *c2);
+KESTLE_EXPORT int32_t iso_c_binding_mp_c_associated_funptr_(void *const *c1, void *const *c2);
+// C_F_POINTER to a scalar pointer and C_F_PROCPOINTER: the address copied.
+KESTLE_EXPORT void c_f_pointer_set_scalar(void *const *cptr, void **fptr);
+KESTLE_EXPORT void iso_c_binding_mp_c_f_pointer_scalar_(void *const *cptr, void **fptr);
+KESTLE_EXPORT void _iso_c_binding_mp_c_f_procpointer_(void *const *cptr, void **fptr);
+KESTLE_EXPORT void iso_c_binding_mp_c_f_procpointer_private_(void *const *cptr, void **fptr);
+// C_F_POINTER to an array pointer whose descriptor carries the element
+// length and the rank (the low 32 bits of its rank word).  The SHAPE
+// descriptor is of a rank-1 INTEGER(1), (2), (4) or (8) array; only its base
+// and first byte stride are read.  Each dimension gets the extent
+// max(0, SHAPE(k)), lower bound 1 and the stride of a contiguous array; a
+// negative SHAPE value is an empty dimension, since a negative extent would
+// mark a vector subscript.  The flags become exactly 0x7 (defined, foreign
+// storage, contiguous) and are returned; element length, corank, rank and
+// word 5 are left as they are.
+KESTLE_EXPORT uint64_t c_f_pointer_set_desc1(void *const *cptr, dope_vector *fptr, const dope_vector *shape);
+KESTLE_EXPORT uint64_t c_f_pointer_set_desc2(void *const *cptr, dope_vector *fptr, const dope_vector *shape);
+KESTLE_EXPORT uint64_t c_f_pointer_set_desc4(void *const *cptr, dope_vector *fptr, const dope_vector *shape);
+KESTLE_EXPORT uint64_t c_f_pointer_set_desc8(void *const *cptr, dope_vector *fptr, const dope_vector *shape);
+// C_LOC and C_FUNLOC: the address compiled code passes is stored in the
+// result word, whose address is returned.
+KESTLE_EXPORT void **iso_c_binding_mp_c_loc_private_(void **result, void *address);
+KESTLE_EXPORT void **_iso_c_binding_mp_c_loc_(void **result, void *address);
+KESTLE_EXPORT void **iso_c_binding_mp_c_funloc_private_(void **result, void *address);
+KESTLE_EXPORT void **_iso_c_binding_mp_c_funloc_(void **result, void *address);
+// The bytes of a described array: element length times the extents of its
+// rank dimensions; the element length for a scalar.
+KESTLE_EXPORT int64_t c_array_len_private(const dope_vector *dv);
+
 KESTLE_END_C
