@@ -15,6 +15,7 @@
 #include "core/diag_internal.h"
 #include "core/messages_internal.h"
 #include "kestle/core.h"
+#include "kestle/format.h"
 #include "kestle/records.h"
 #include "kestle/types/isb.h"
 #include "kestle/types/messages.h"
@@ -169,7 +170,7 @@ bool is_standard_descriptor(int fd) { return fd >= 0 && fd <= 2; }
 // unconnected state it had before the statement.
 void reset_half_built(LUB &u) {
     if (ISB *isb = u.lub_a_fmt_isb) {
-        for__free_vm(const_cast<char *>(kestle::isb::owned_format(*isb)));
+        for__format_free(isb);
         if (u.lub_child_depth == 0) for__free_vm(isb);
         u.lub_a_fmt_isb = nullptr;
     }

@@ -56,9 +56,9 @@ int32_t for__aio_error_handling(LUB *lub, int32_t, int32_t, int32_t msgnum, int3
 
 namespace kestle {
 
-int32_t aio_statement_error(int32_t number, LUB *lub) {
+int32_t aio_statement_error(int32_t number, int32_t iostat, LUB *lub) {
     const int32_t handled = lub->lub_err_handled | (lub->lub_end_handled << 1) | (lub->lub_eor_handled << 2);
-    return for__aio_error_handling(lub, -1, handled, number, number);
+    return for__aio_error_handling(lub, -1, handled, number, iostat);
 }
 
 void aio_index_preconnected(LUB *u) {

@@ -10,7 +10,7 @@ namespace kestle {
 // The statement error return of a unit that has a lock block: the number is
 // parked for the worker thread that holds the unit, or goes to
 // for__aio_error_handling.
-int32_t aio_statement_error(int32_t number, LUB *lub);
+int32_t aio_statement_error(int32_t number, int32_t iostat, LUB *lub);
 
 }  // namespace kestle
 

@@ -1,25 +1,143 @@
-// Records and unformatted transfer: the record layer services the other
-// subsystems call.
+// Records and unformatted transfer: the item decoders every item loop uses,
+// and the record layer services the other subsystems call.
+//
+// A data-transfer statement is one call of its entry and zero or more calls
+// of the same statement's _xmit entry, all on one io_block:
+//
+//   for_write_seq(blk, unit, flags, items, args [, key_desc, key_args]);
+//   for_write_seq_xmit(blk, items2, args2);   // once per further item list
+//
+// Each call's item string ends with type code 2 (the statement stays open)
+// or type code 1 (the statement ends: record finished, unit released).  An
+// item loop decodes with for__desc_ret_item and stops at either code:
+//
+//   const int8_t *p = items; const uint64_t *a = args;
+//   dsc_itm_info item; dsc_dims dims;
+//   for (;;) {
+//       if (int32_t r = for__desc_ret_item(&p, &a, &item, &dims)) return error(r);
+//       if (item.type == tc_end_call) return 0;
+//       if (item.type == tc_end_stmt) return end_of_statement();
+//       transfer(item, dims);   // explicit-bounds arrays: whole or walked
+//   }
 #pragma once
 
 #include <cstdint>
 
 #include "kestle/export.h"
+#include "kestle/types/items.h"
 
 struct LUB;
 
 KESTLE_BEGIN_C
 
-// Writes bytes to the unit's descriptor in write calls of at most its block
-// size, retrying interrupted calls, and keeps the unit's file position.  With
-// no buffer and length 0 it writes the output held in the record buffer.
-// -1 when a write fails (errno left for the caller), 0 when written, 1 when
-// there was nothing to write.
+// ---- item decoders -------------------------------------------------------------
+
+// Element size (or a special size) and inline argument words per type code.
+KESTLE_EXPORT extern const dsc_itm_entry for__dsc_itm_table[dsc_itm_table_size];
+
+// Decodes the item under the item cursor into item and dims and moves both
+// cursors past it; at type codes 1, 2 and 68 neither cursor moves.  0 or 48
+// (a type code above 68, a passing class outside 1 to 12, an array of rank
+// above 31 or of a byte length beyond 64 bits).  A type code without an I/O
+// meaning, and passing classes 2 and 9, end the program with message 8.
+KESTLE_EXPORT int32_t for__desc_ret_item(const int8_t **item, const uint64_t **args, dsc_itm_info *info,
+                                         dsc_dims *dims);
+// The same for the 4-byte items of a specifier list; stores the keyword
+// code.  At type codes 1, 2 and 68 the keyword code is the type code and the
+// item cursor moves by 2.
+KESTLE_EXPORT int32_t for__key_desc_ret_item(const uint8_t **item, const uint64_t **args, dsc_itm_info *info,
+                                             dsc_dims *dims, int32_t *keyword);
+// Looks ahead without moving the cursors: 0 when an item holding data
+// follows (or the statement ends while the current item has 2 or more
+// elements left), 2 when this call's list ends first, 1 when the statement
+// ends first or an item is malformed (type code 68 among them).
+KESTLE_EXPORT int32_t for__desc_test_item(const int8_t **item, const uint64_t **args, int64_t remaining);
+// Consumes items while they are arrays without elements; the last one
+// decoded stays in item and dims.  0 when it holds data or is no array (or
+// the statement ends while 2 or more elements are left), 1 at the end of
+// this call's list, at the end of the statement and at a malformed item.
+KESTLE_EXPORT int32_t for__desc_zero_length_item(const int8_t **item, const uint64_t **args, dsc_itm_info *info,
+                                                 dsc_dims *dims, int64_t remaining);
+// The address of the element the index vector designates; then steps the
+// indices to the next element in column-major order.
+KESTLE_EXPORT void *for__next_array_element(const dsc_dims *dims, int64_t *index);
+// 1 when an explicit-bounds array of elements of elem_bytes (both parts of a
+// complex value) lies in one contiguous block and moves whole, else 0.
+KESTLE_EXPORT int32_t for__desc_whole_array(const dsc_dims *dims, int64_t elem_bytes);
+
+// ---- the output record layer ---------------------------------------------------
+//
+// A statement builds its record in the unit's record buffer, from the record
+// start (the buffer start when null) to the current pointer (for formatted
+// records the highest written position when set), and ends it with the
+// writer of its kind:
+//
+//   for__put_sf(lub);   // formatted sequential: terminator, carriage control
+//   for__put_su(lub);   // unformatted sequential: the framing of its record type
+//   for__put_d(lub);    // direct access: padded to RECL, at (record - 1) x RECL
+//
+// Each returns 0 or a message number (38 with errno in lub_errno, 66) and
+// leaves the current pointer at the start of the next record; the statement
+// delivers the number.  A record of a buffered unit may wait in the buffer
+// (the held records, lub_output_pending) until the buffer fills or a flush
+// call writes it.
+
+// The one road of record bytes to the file: write calls of at most the
+// block size, interrupted and short calls continued.  With length 0 it is a
+// flush call: it writes the held records, or the open record of a
+// non-advancing WRITE this unit owns.  0 when the bytes were written, 1 when
+// they were kept in the buffer or a flush call found nothing to write, -1
+// when a write failed (errno left for the caller).
 KESTLE_EXPORT int32_t for__write_output(LUB *lub, const char *buffer, int64_t length);
 
-// Writes the current record of a formatted sequential unit, from the start of
-// the record to the current position, and prepares the buffer for the next.
-// 0 or a message number.
+// Ends the current formatted sequential record.  0, 38 or 66.
 KESTLE_EXPORT int32_t for__put_sf(LUB *lub);
 
+// Ends the current unformatted sequential record.  0, 38 or 66.
+KESTLE_EXPORT int32_t for__put_su(LUB *lub);
+
+// Ends the current direct-access record at the unit's record number.
+// 0, 38, or 66 when the buffer cannot hold one record.
+KESTLE_EXPORT int32_t for__put_d(LUB *lub);
+
+// Makes the current record longer by at least need bytes (by minimum when it
+// can), growing the buffer when it must; the guard text stays after the
+// buffer and every position moves with it.  0, 41 (the record may not grow)
+// or 66 (it would pass the unit's maximum); callers report 66 for either.
+KESTLE_EXPORT int32_t for__adjust_buffer(LUB *lub, int64_t need, int64_t minimum);
+
+// Gives back the input read ahead and not consumed, moving the file offset
+// back over it (and by the signed extra displacement), and resets the read
+// state.  0 or 38.
+KESTLE_EXPORT int32_t for__flush_readahead(LUB *lub, int64_t extra);
+
+// Analyses the read positions of the unit's buffer: 0 when they are
+// consistent, 1 when not.  The answers: the buffer exists; the unconsumed
+// count runs from the current pointer; the read-ahead ends at the record
+// limit; the next-record mark lies before the current pointer; the
+// read-ahead end lies before it; the count lines up with an end (the
+// read-ahead end, the limit or the buffer end, stored in lined_up_end);
+// the read-ahead end closes real input; the mark lies strictly inside the
+// buffer.  Any answer may be given a null address.
+KESTLE_EXPORT int32_t for__characterize_LUB_buffer(LUB *lub, int64_t ignored, int32_t *has_buffer,
+                                                   int32_t *from_current, int32_t *ends_at_limit,
+                                                   int32_t *mark_before_current, int32_t *end_before_current,
+                                                   int32_t *count_lines_up, int32_t *real_end,
+                                                   int32_t *mark_inside, char **lined_up_end);
+
 KESTLE_END_C
+
+namespace kestle {
+
+// The start of an array walk: every index at its lower bound.
+inline void dsc_start_walk(const dsc_dims &dims, int64_t *index) {
+    for (int32_t k = 0; k < dims.rank && k < dsc_max_rank; ++k) index[k] = dims.dim[k].lower;
+}
+
+// The elements of a decoded item: its byte length over one whole element.
+inline int64_t dsc_elem_count(const dsc_itm_info &item) {
+    const int64_t e = dsc_elem_bytes(item);
+    return e > 0 ? item.byte_len / e : 0;
+}
+
+}  // namespace kestle

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "kestle/cvt_real.h"
-#include "tests/kit/mpfr_oracle.h"
+#include "tests/kit/exact_oracle.h"
 
 namespace real_field_test {
 

@@ -2,7 +2,7 @@
 // binary128 values (whole range, short decimals, exact halfway cases) under
 // F, E, ES and G with widths 1 to 40, scale factors, exponent widths, SP and
 // every ROUND mode, each field compared character for character with one
-// built here from the MPFR-exact digits by a small reference layout.
+// built here from the exact digits by a small reference layout.
 // KESTLE_SWEEP=large runs many more values.
 
 #include <gtest/gtest.h>

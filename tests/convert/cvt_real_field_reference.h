@@ -1,4 +1,4 @@
-// A small reference layout of real output fields, built from the MPFR-exact
+// A small reference layout of real output fields, built from the exact
 // digits of a value (never from the library's): F, E, ES and G with scale
 // factors, exponent widths, SP and each ROUND mode, the NaN and infinity
 // texts, and the digit engine's one documented limit, 39 significant digits
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "tests/convert/cvt_real_field_kit.h"
-#include "tests/kit/mpfr_oracle.h"
+#include "tests/kit/exact_oracle.h"
 
 namespace real_field_test {
 

@@ -11,7 +11,7 @@
 
 #include "tests/convert/cvtas_engine.h"
 #include "tests/kit/child.h"
-#include "tests/kit/mpfr_oracle.h"
+#include "tests/kit/exact_oracle.h"
 #include "tests/kit/traps.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Calls of the three digit-engine members through one signature, and the
 // engine's documented answer for a request, computed from the exact decimal
-// expansion of the value by the MPFR oracle.
+// expansion of the value by the exact oracle.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "kestle/cvtas.h"
-#include "tests/kit/mpfr_oracle.h"
+#include "tests/kit/exact_oracle.h"
 
 namespace cvtas_test {
 

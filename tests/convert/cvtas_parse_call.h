@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "kestle/cvtas_parse.h"
-#include "tests/kit/mpfr_oracle.h"
+#include "tests/kit/exact_oracle.h"
 
 namespace parse_test {
 

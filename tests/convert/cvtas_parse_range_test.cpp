@@ -12,7 +12,7 @@
 
 #include "tests/convert/cvtas_parse_call.h"
 #include "tests/kit/child.h"
-#include "tests/kit/mpfr_oracle.h"
+#include "tests/kit/exact_oracle.h"
 #include "tests/kit/traps.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "tests/convert/cvtas_parse_call.h"
-#include "tests/kit/mpfr_oracle.h"
+#include "tests/kit/exact_oracle.h"
 
 namespace {
 

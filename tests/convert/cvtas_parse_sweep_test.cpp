@@ -15,7 +15,7 @@
 #include <string>
 
 #include "tests/convert/cvtas_parse_call.h"
-#include "tests/kit/mpfr_oracle.h"
+#include "tests/kit/exact_oracle.h"
 
 namespace {
 

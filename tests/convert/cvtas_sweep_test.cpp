@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tests/convert/cvtas_engine.h"
-#include "tests/kit/mpfr_oracle.h"
+#include "tests/kit/exact_oracle.h"
 
 namespace {
 

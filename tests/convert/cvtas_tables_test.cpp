@@ -1,11 +1,10 @@
 // The power-of-ten tables and their accessors (shared with the
-// decimal-to-binary engine) against MPFR: every entry is 10^k rounded to
-// nearest, every assembled power lies within the error its count of rounded
-// parts claims, and the constant records hold the values they name.
+// decimal-to-binary engine) against exact rationals: every entry is 10^k
+// rounded to nearest, every assembled power lies within the error its count
+// of rounded parts claims, and the constant records hold the values they name.
 
 #include <gtest/gtest.h>
-#include <gmp.h>
-#include <mpfr.h>
+#include <gmpxx.h>
 #include <quadmath.h>
 
 #include <cfenv>
@@ -21,58 +20,72 @@ namespace {
 
 using kestle::cvtas_u128;
 
-// 10^k to `bits` bits, rounded to nearest: the mantissa and b with
-// 10^k ~ m * 2^(b - bits).
-struct Exact {
-    mpz_t m;
-    long b;
-    Exact(int k, int bits) {
-        mpz_init(m);
-        mpfr_t v;
-        mpfr_init2(v, bits);
-        // One correctly rounded operation on the exact integer 10^|k|.
-        mpz_t p;
-        mpz_init(p);
-        mpz_ui_pow_ui(p, 10, static_cast<unsigned long>(k < 0 ? -k : k));
-        if (k < 0) {
-            mpfr_set_ui(v, 1, MPFR_RNDN);
-            mpfr_div_z(v, v, p, MPFR_RNDN);
-        } else {
-            mpfr_set_z(v, p, MPFR_RNDN);
-        }
-        mpz_clear(p);
-        const mpfr_exp_t e = mpfr_get_z_2exp(m, v);
-        b = static_cast<long>(e) + bits;
-        mpfr_clear(v);
-    }
-    ~Exact() { mpz_clear(m); }
-};
+mpz_class mpz_of(cvtas_u128 v) {
+    mpz_class z;
+    const uint64_t w[2] = {static_cast<uint64_t>(v), static_cast<uint64_t>(v >> 64)};
+    mpz_import(z.get_mpz_t(), 2, -1, 8, 0, 0, w);
+    return z;
+}
 
-cvtas_u128 to_u128(const mpz_t z) {
+cvtas_u128 to_u128(const mpz_class &z) {
     uint64_t w[2] = {0, 0};
-    mpz_export(w, nullptr, -1, 8, 0, 0, z);
+    mpz_export(w, nullptr, -1, 8, 0, 0, z.get_mpz_t());
     return (static_cast<cvtas_u128>(w[1]) << 64) | w[0];
 }
 
-// |m * 2^(b - bits) - 10^k| / 10^k, as a multiple of 2^-bits.
+// 10^k as num / den.
+struct PowerOfTen {
+    mpz_class num = 1, den = 1;
+    explicit PowerOfTen(int k) {
+        mpz_ui_pow_ui((k < 0 ? den : num).get_mpz_t(), 10, static_cast<unsigned long>(k < 0 ? -k : k));
+    }
+};
+
+// 10^k to `bits` bits, rounded to nearest: the mantissa and b with
+// 10^k ~ m * 2^(b - bits), 2^(bits - 1) <= m < 2^bits.
+struct Exact {
+    mpz_class m;
+    long b;
+    Exact(int k, int bits) {
+        const PowerOfTen t(k);
+        mpz_class num = t.num, den = t.den;
+        // 2^(b - 1) <= num / den < 2^b: b is the length difference or one less.
+        const long d = static_cast<long>(mpz_sizeinbase(num.get_mpz_t(), 2)) -
+                       static_cast<long>(mpz_sizeinbase(den.get_mpz_t(), 2));
+        const bool reaches = d >= 0 ? num >= (den << static_cast<mp_bitcnt_t>(d))
+                                    : (num << static_cast<mp_bitcnt_t>(-d)) >= den;
+        b = reaches ? d + 1 : d;
+        const long shift = bits - b;   // m = num * 2^shift / den, rounded
+        if (shift >= 0) {
+            num <<= static_cast<mp_bitcnt_t>(shift);
+        } else {
+            den <<= static_cast<mp_bitcnt_t>(-shift);
+        }
+        mpz_class r;
+        mpz_fdiv_qr(m.get_mpz_t(), r.get_mpz_t(), num.get_mpz_t(), den.get_mpz_t());
+        const int half = sgn((r << 1) - den);
+        if (half > 0 || (half == 0 && mpz_odd_p(m.get_mpz_t()))) ++m;
+        if (mpz_sizeinbase(m.get_mpz_t(), 2) > static_cast<size_t>(bits)) {   // rounded up to 2^bits
+            m >>= 1;
+            ++b;
+        }
+    }
+};
+
+// |m * 2^(b - bits) - 10^k| / 10^k, as a multiple of 2^-bits, rounded up:
+// |m * 2^b - 10^k * 2^bits| / 10^k exactly, then to the double above.
 double error_units(cvtas_u128 m, long b, int k, int bits) {
-    mpfr_t a, t;
-    mpfr_init2(a, 20000);
-    mpfr_init2(t, 20000);
-    mpz_t z;
-    mpz_init(z);
-    const uint64_t w[2] = {static_cast<uint64_t>(m), static_cast<uint64_t>(m >> 64)};
-    mpz_import(z, 2, -1, 8, 0, 0, w);
-    mpfr_set_z_2exp(a, z, b - bits, MPFR_RNDN);
-    mpfr_set_ui(t, 10, MPFR_RNDN);
-    mpfr_pow_si(t, t, k, MPFR_RNDN);
-    mpfr_sub(a, a, t, MPFR_RNDN);
-    mpfr_div(a, a, t, MPFR_RNDN);
-    mpfr_abs(a, a, MPFR_RNDN);
-    mpfr_mul_2si(a, a, bits, MPFR_RNDN);
-    const double d = mpfr_get_d(a, MPFR_RNDU);
-    mpz_clear(z);
-    mpfr_clears(a, t, static_cast<mpfr_ptr>(nullptr));
+    const PowerOfTen t(k);
+    mpz_class num = mpz_of(m) * t.den, den = t.num;   // m * 2^b / 10^k = num / den
+    if (b >= 0) {
+        num <<= static_cast<mp_bitcnt_t>(b);
+    } else {
+        den <<= static_cast<mp_bitcnt_t>(-b);
+    }
+    mpq_class err(abs(num - (den << static_cast<mp_bitcnt_t>(bits))), den);
+    err.canonicalize();
+    double d = err.get_d();   // toward zero
+    if (mpq_class(d) < err) d = std::nextafter(d, HUGE_VAL);
     return d;
 }
 

@@ -1,17 +1,16 @@
 // Test side of the foreign floating conversions: the sixteen conversions with
 // their three entry names, byte images of every format, an exact decoder of
-// each format into MPFR, and the rounding oracle.  Everything here is
+// each format into integers (GMP), and the rounding oracle.  Everything here is
 // written from the formats' descriptions, independently of the library's
 // engine; IEEE values are read by the host's own float and double.
 #pragma once
 
-#include <cstdint>   // before mpfr.h, which then declares its intmax_t functions
-
+#include <gmpxx.h>
 #include <gtest/gtest.h>
-#include <mpfr.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -146,22 +145,37 @@ inline const Conv &conv(cvt_routine lower) {
 
 enum class Kind { zero, finite, infinity, invalid };
 
-// An MPFR number wide enough for every value of every format, exactly.
+// A value of any format, exactly: (-1)^negative * sig * 2^exp, with sig
+// odd, or zero.  Zeros of either sign are equal, as values.
 struct Exact {
-    mpfr_t v;
-    Exact() { mpfr_init2(v, 256); mpfr_set_zero(v, 1); }
-    ~Exact() { mpfr_clear(v); }
-    Exact(const Exact &) = delete;
-    Exact &operator=(const Exact &) = delete;
-    operator mpfr_ptr() { return v; }
+    bool negative = false;
+    mpz_class sig;
+    long exp = 0;
+
+    void set(bool neg, mpz_class s, long e) {
+        negative = neg;
+        sig = std::move(s);
+        exp = e;
+        if (sig == 0) return;
+        const mp_bitcnt_t zeros = mpz_scan1(sig.get_mpz_t(), 0);
+        sig >>= zeros;
+        exp += long(zeros);
+    }
+    void set_zero(bool neg) { set(neg, 0, 0); }
+    bool zero() const { return sig == 0; }
+    // E of |x| = 1.m * 2^E (x not zero).
+    long top() const { return exp + long(mpz_sizeinbase(sig.get_mpz_t(), 2)) - 1; }
+    bool operator==(const Exact &o) const {
+        return zero() ? o.zero() : negative == o.negative && sig == o.sig && exp == o.exp;
+    }
+    std::string text() const { return (negative ? "-0x" : "0x") + sig.get_str(16) + "p" + std::to_string(exp); }
 };
 
-inline void set_u128(mpfr_t r, u128 x) {
-    mpfr_set_uj(r, uintmax_t(x >> 64), MPFR_RNDN);
-    mpfr_mul_2ui(r, r, 64, MPFR_RNDN);
-    Exact lo;
-    mpfr_set_uj(lo, uintmax_t(x), MPFR_RNDN);
-    mpfr_add(r, r, lo, MPFR_RNDN);
+inline mpz_class mpz_of(u128 x) {
+    mpz_class z;
+    const uint64_t w[2] = {uint64_t(x), uint64_t(x >> 64)};
+    mpz_import(z.get_mpz_t(), 2, -1, sizeof(uint64_t), 0, 0, w);
+    return z;
 }
 
 struct Decoded {
@@ -170,30 +184,32 @@ struct Decoded {
 };
 
 // An IEEE value read by the host's own arithmetic.
-template <class Real> Decoded decode_host(const uint8_t *b, bool big, mpfr_t r) {
+template <class Real> Decoded decode_host(const uint8_t *b, bool big, Exact &r) {
     uint8_t le[sizeof(Real)];
     for (size_t i = 0; i < sizeof(Real); ++i) le[i] = big ? b[sizeof(Real) - 1 - i] : b[i];
     Real x;
     std::memcpy(&x, le, sizeof x);
     const bool neg = std::signbit(x);
     if (std::isnan(x)) return {Kind::invalid, neg};
-    mpfr_set_d(r, double(x), MPFR_RNDN);
+    if (std::isfinite(x)) {
+        int e;
+        const double m = std::frexp(std::fabs(double(x)), &e);   // exact: 53 bits at most
+        r.set(neg, mpz_class(int64_t(std::ldexp(m, 53))), long(e) - 53);
+    }
     return {std::isinf(x) ? Kind::infinity : x == 0 ? Kind::zero : Kind::finite, neg};
 }
 
 // The value that the bytes hold, into `r` (signed; zero keeps its sign).
-inline Decoded decode(Fmt f, const uint8_t *b, bool ieee_big, mpfr_t r) {
+inline Decoded decode(Fmt f, const uint8_t *b, bool ieee_big, Exact &r) {
     const FmtDesc &d = desc(f);
     const u128 img = image_of(f, b, ieee_big);
     const bool neg = (img >> (8 * d.bytes - 1)) & 1;
     const int field = int((img >> d.frac_bits) & ones(d.exp_bits));
     const u128 frac = img & ones(d.frac_bits);
     const bool rest_zero = (img & ones(8 * d.bytes - 1)) == 0;
-    mpfr_set_zero(r, neg ? -1 : 1);
+    r.set_zero(neg);
     auto finite = [&](u128 sig, long exp2) {   // value = sig * 2^exp2
-        set_u128(r, sig);
-        mpfr_mul_2si(r, r, exp2, MPFR_RNDN);
-        if (neg) mpfr_neg(r, r, MPFR_RNDN);
+        r.set(neg, mpz_of(sig), exp2);
         return Decoded{Kind::finite, neg};
     };
     switch (f) {
@@ -203,7 +219,7 @@ inline Decoded decode(Fmt f, const uint8_t *b, bool ieee_big, mpfr_t r) {
         // 0.1f * 2^(field - bias); field 0 is zero, or the reserved operand
         // when the sign is set.
         if (field == 0) {
-            mpfr_set_zero(r, 1);
+            r.set_zero(false);
             return {neg ? Kind::invalid : Kind::zero, false};
         }
         const long bias = f == Fmt::vax_g ? 1024 : f == Fmt::vax_h ? 16384 : 128;
@@ -283,9 +299,9 @@ enum class Outcome { finite, overflow, underflow };
 // x (exact, non-zero) rounded into the target under rounding mode 1, 2, 4, 8
 // or 16, into `r`: round x / 2^q to an integer, q the weight of the lowest
 // bit the target keeps for x.
-inline Outcome oracle(Fmt to, int mode, mpfr_t x, mpfr_t r) {
+inline Outcome oracle(Fmt to, int mode, const Exact &x, Exact &r) {
     const Target t = target(to);
-    const long e = long(mpfr_get_exp(x)) - 1;   // |x| = 1.m * 2^e
+    const long e = x.top();   // |x| = 1.m * 2^e
     long keep = t.prec;
     if (is_ieee(to)) keep = std::min<long>(t.prec, e - t.lowest + 1);
     if (to == Fmt::ibm_s || to == Fmt::ibm_l) {
@@ -294,18 +310,33 @@ inline Outcome oracle(Fmt to, int mode, mpfr_t x, mpfr_t r) {
         keep = t.prec - (4 * q - tt);
     }
     const long lsb = e - keep + 1;
-    mpfr_mul_2si(r, x, -lsb, MPFR_RNDN);
+    // |x| / 2^lsb = n + tail; `half` compares a non-zero tail with one half.
+    mpz_class n = x.sig;
+    bool inexact = false;
+    int half = -1;
+    if (x.exp >= lsb) {
+        n <<= mp_bitcnt_t(x.exp - lsb);
+    } else {
+        const mp_bitcnt_t cut = mp_bitcnt_t(lsb - x.exp);
+        mpz_class rest;
+        mpz_fdiv_r_2exp(rest.get_mpz_t(), x.sig.get_mpz_t(), cut);
+        n >>= cut;
+        inexact = rest != 0;
+        half = sgn(rest - (mpz_class(1) << (cut - 1)));
+    }
+    bool up;
     switch (mode) {
-    case 1: mpfr_rint(r, r, MPFR_RNDN); break;
-    case 2: mpfr_rint(r, r, MPFR_RNDZ); break;
-    case 4: mpfr_rint(r, r, MPFR_RNDU); break;
-    case 8: mpfr_rint(r, r, MPFR_RNDD); break;
-    case 16: mpfr_round(r, r); break;
+    case 1: up = inexact && (half > 0 || (half == 0 && mpz_odd_p(n.get_mpz_t()))); break;
+    case 2: up = false; break;
+    case 4: up = inexact && !x.negative; break;
+    case 8: up = inexact && x.negative; break;
+    case 16: up = inexact && half >= 0; break;
     default: std::abort();
     }
-    mpfr_mul_2si(r, r, lsb, MPFR_RNDN);
-    if (mpfr_zero_p(r)) return Outcome::underflow;
-    const long er = long(mpfr_get_exp(r)) - 1;
+    if (up) ++n;
+    r.set(x.negative, n, lsb);
+    if (r.zero()) return Outcome::underflow;
+    const long er = r.top();
     if (er > t.e_max) return Outcome::overflow;
     if (!is_ieee(to) && er < t.e_min) return Outcome::underflow;
     return Outcome::finite;

@@ -1,5 +1,5 @@
 // Every foreign conversion against exact arithmetic: random source bit
-// patterns, decoded exactly, rounded by MPFR at the bits the target keeps,
+// patterns, decoded exactly, rounded exactly at the bits the target keeps,
 // under every rounding mode; range handling and special values as the
 // substitute rules say.  KESTLE_FOREIGN_SAMPLES sets the samples per
 // conversion (default 3000), KESTLE_FOREIGN_SEED the seed.
@@ -126,11 +126,8 @@ struct Checker {
             if (std::memcmp(out, want.data(), n) != 0) why += " result " + hex_of(out, n) + ", expected " + hex_of(want);
         } else {
             const Decoded d = decode(c.to, out, big, got);
-            if (d.kind != Kind::finite || !mpfr_equal_p(got, r) || d.negative != src.negative) {
-                char text[200];
-                mpfr_snprintf(text, sizeof text, "%.40Rg", r.v);
-                why += " result " + hex_of(out, n) + ", expected the value " + text;
-            }
+            if (d.kind != Kind::finite || !(got == r) || d.negative != src.negative)
+                why += " result " + hex_of(out, n) + ", expected the value " + r.text();
         }
         if (!why.empty() && ++failures <= 10)
             ADD_FAILURE() << c.name << " of " << hex_of(src_le) << " under options " << options << ": " << why;

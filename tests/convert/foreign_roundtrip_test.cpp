@@ -82,7 +82,7 @@ TEST(ForeignRoundTrip, ExactValuesSurvive) {
             Exact want, mid;
             decode(to.from, le.data(), false, want);
             const Decoded d = decode(to.to, foreign, false, mid);
-            const bool same = s1 == 0 && s2 == 0 && d.kind == Kind::finite && mpfr_equal_p(want, mid)
+            const bool same = s1 == 0 && s2 == 0 && d.kind == Kind::finite && want == mid
                               && std::memcmp(back, in.data(), in.size()) == 0;
             if (same) continue;
             ++failures;

@@ -78,10 +78,44 @@ public:
         for (const Bound &b : dims) { word(b.lower); word(b.upper); word(b.stride); }
         return *this;
     }
+    // Class 10: {address}, read as class 3.
+    Items &ref10(int8_t type, const void *p) {
+        item(type, pc_ref_10);
+        word(p);
+        return *this;
+    }
+    // Class 11: a derived-type item with user-defined I/O, {child procedure, address}.
+    Items &udio(const void *child, const void *p, int8_t type = tc_udio) {
+        item(type, pc_udio_ref);
+        word(child);
+        word(p);
+        return *this;
+    }
+    // Class 12: the same through a dope vector, {child procedure, descriptor}.
+    Items &udio_dope(const void *child, const void *dope, int8_t type = tc_udio) {
+        item(type, pc_udio_dope);
+        word(child);
+        word(dope);
+        return *this;
+    }
+    // Type code 60: opens a derived-type component list, {byte length, element
+    // size} whatever the passing class byte says; type code 61 closes it.
+    Items &dt_open(int64_t bytes, int64_t elem_size, int8_t pass_class = 0) {
+        item(tc_dt_open, pass_class);
+        word(bytes);
+        word(elem_size);
+        return *this;
+    }
+    Items &dt_close(int8_t pass_class = 0) { item(tc_dt_close, pass_class); return *this; }
     // Any item with explicit words, for malformed or unusual items.
     Items &raw(int8_t type, int8_t pass_class, std::initializer_list<uint64_t> words) {
         item(type, pass_class);
         for (uint64_t w : words) args_.push_back(w);
+        return *this;
+    }
+    Items &raw(int8_t type, int8_t pass_class, const std::vector<uint64_t> &words) {
+        item(type, pass_class);
+        args_.insert(args_.end(), words.begin(), words.end());
         return *this;
     }
     Items &more() { item(tc_end_call, 0); return *this; }   // end of this call's list

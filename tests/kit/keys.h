@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,13 @@ namespace kit {
 
 class Keys {
 public:
+    // A copy's words would point at the original's texts: move only.
+    Keys() = default;
+    Keys(const Keys &) = delete;
+    Keys &operator=(const Keys &) = delete;
+    Keys(Keys &&) = default;
+    Keys &operator=(Keys &&) = default;
+
     // A character value {length, address}, blank-padded text as compiled code passes it.
     Keys &chars(uint8_t kw, std::string_view text) {
         texts_.emplace_back(text);
@@ -39,6 +47,12 @@ public:
     Keys &value(uint8_t kw, int8_t type, int64_t v) {
         item(type, pc_value, kw);
         word(v);
+        return *this;
+    }
+    // Any item with explicit words, for malformed or unusual items.
+    Keys &raw(int8_t type, int8_t pass_class, uint8_t kw, std::initializer_list<uint64_t> words) {
+        item(type, pass_class, kw);
+        for (uint64_t w : words) args_.push_back(w);
         return *this;
     }
     Keys &end() {

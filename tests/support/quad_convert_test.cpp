@@ -12,7 +12,7 @@
 #include "kestle/support.h"
 #include "kestle/types/fpe.h"
 #include "tests/kit/child.h"
-#include "tests/kit/mpfr_oracle.h"
+#include "tests/kit/exact_oracle.h"
 #include "tests/support/quad_samples.h"
 
 namespace {

@@ -307,10 +307,13 @@ TEST_F(PendingRecord, UnformattedUnitOnlyClearsTheMark) {
 }
 
 TEST_F(PendingRecord, FortranPromptCarriageControlIsFixedUp) {
+    // A blank becomes '$' and '+' a NUL: both leave the prompt open, without
+    // CR; other characters keep their meaning (here a form feed).
     struct Case {
         char cc;
-        char fixed;
-    } const cases[] = {{' ', '$'}, {'+', '\0'}, {'1', '1'}};
+        const char *written;
+    } const cases[] = {{' ', "Go"}, {'+', "Go"}, {'1', "\fGo\r"}};
+    std::string expected;
     for (const Case &c : cases) {
         leave_prompt(std::string("xxxxx") + c.cc + "Go");
         holder_->lub_carriage = 1;
@@ -318,7 +321,8 @@ TEST_F(PendingRecord, FortranPromptCarriageControlIsFixedUp) {
         LUB *u = nullptr;
         ASSERT_EQ(for__acquire_lun(11, &u, nullptr, sk_rewind), 0);
         for__release_lun(11);
-        EXPECT_EQ(holder_->lub_a_buf[5], c.fixed) << c.cc;
+        expected += c.written;
+        EXPECT_EQ(kit::read_file(path_), expected) << c.cc;
         EXPECT_EQ(holder_->lub_cc_pending, 0);
     }
 }

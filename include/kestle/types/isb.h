@@ -36,6 +36,7 @@ struct ISB {
     uint8_t isb_modes;              // blank, sign and data-seen bits
     uint8_t isb_item_flags;         // control bits
     uint8_t isb_edit_flags;         // option bits
+    uint8_t isb_unlimited;          // the open unlimited group: kestle::isb::unlimited_* bits
 };
 
 static_assert(offsetof(ISB, isb_a_lub) == 0, "the first word is the LUB");
@@ -60,6 +61,7 @@ static_assert(offsetof(ISB, isb_round) == 169);
 static_assert(offsetof(ISB, isb_modes) == 170);
 static_assert(offsetof(ISB, isb_item_flags) == 171);
 static_assert(offsetof(ISB, isb_edit_flags) == 172);
+static_assert(offsetof(ISB, isb_unlimited) == 173, "in the padding after the option bits");
 static_assert(sizeof(ISB) == 176);
 
 namespace kestle::isb {
@@ -99,6 +101,13 @@ inline constexpr uint8_t edit_dp = 1u << 3;
 inline constexpr uint8_t edit_g = 1u << 4;              // G editing in progress (bare G: default shape)
 inline constexpr uint8_t edit_cf40 = 1u << 5;           // converter option from control_flags bit 40
 inline constexpr uint8_t edit_std_g_zero = 1u << 6;     // the standard G rule for zero (namelist WRITE)
+
+// isb_unlimited: the level of the open unlimited group *(...), and whether
+// its current pass has handed out a descriptor that takes an I/O item.  A
+// pass that has not ends as a format end, so that a group without data edit
+// descriptors is never cycled through to its repeat count.
+inline constexpr uint8_t unlimited_level_mask = 0x0F;   // 0: none open
+inline constexpr uint8_t unlimited_took_item = 1u << 7;
 
 // The compiled format an ISB owns: its format start once the interpreter has
 // met the format-start item, before that the current item.

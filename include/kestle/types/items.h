@@ -114,3 +114,18 @@ static_assert(sizeof(dsc_itm_entry) == 2);
 
 // True for the complex codes, whose element size is that of one part.
 inline constexpr bool tc_is_complex(int tc) { return (tc >= 28 && tc <= 44) || tc == 52; }
+
+inline constexpr int dsc_itm_table_size = 80;   // indexed by type code; 0 to 68 in use
+
+// The length of one whole element: both parts of a complex value.
+inline constexpr int64_t dsc_elem_bytes(const dsc_itm_info &item) {
+    return tc_is_complex(item.type) ? item.elem_size * 2 : item.elem_size;
+}
+
+// The words of a dope vector that the item decoders touch: base address,
+// element length, corank, flags, rank, a reserved word, then {extent, byte
+// stride, lower bound} per dimension.  Decoding a passing class 12 item
+// clears dope_flag_io_pending in its descriptor; the user-defined I/O
+// dispatch sets it again after the child procedure returns.
+inline constexpr int dope_word_flags = 3;
+inline constexpr uint64_t dope_flag_io_pending = 0x40;

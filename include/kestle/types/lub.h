@@ -161,8 +161,8 @@ struct LUB {
         uint8_t lub_nuf_rules3 : 1;       // bit 27, third copy
         uint8_t lub_console : 1;          // the file is the console device
         uint8_t lub_virtual_recl : 1;     // the record buffer grows on demand
-        uint8_t lub_write_buffered : 1;   // output is buffered
-        uint8_t lub_buffered : 1;         // BUFFERED='YES' was given
+        uint8_t lub_write_buffered : 1;   // buffered: finished records may wait in the buffer
+        uint8_t lub_buffered : 1;         // requested buffering: the file position follows the buffer's
         uint8_t lub_threshold_given : 1;
         uint8_t lub_buffer_bypassed : 1;
     );
@@ -220,7 +220,7 @@ struct LUB {
         uint8_t lub_access_keyed : 1;
         uint8_t lub_blank_null : 1;       // BLANK=NULL
         uint8_t lub_blank_null_saved : 1;
-        uint8_t lub_dollar_seen : 1;
+        uint8_t lub_access_spare : 1;
     );
     // The handled-condition flags, with the seekable bit as bit 3 of their byte.
     KESTLE_FLAG_BYTE(lub_fb_conditions,
@@ -237,9 +237,10 @@ struct LUB {
         uint8_t lub_read_ahead : 1;       // the buffer holds data read ahead
         uint8_t lub_in_record : 1;        // the reader is inside an unformatted record
         uint8_t lub_in_record2 : 1;
-        uint8_t lub_output_pending : 1;   // held records: output not yet written
-        uint8_t lub_truncate_after_write : 1;
-        uint8_t lub_cc_pending : 1;       // the pending record's carriage control needs its fix-up
+        uint8_t lub_output_pending : 1;   // held records: the buffer up to the record start is not yet written
+        uint8_t lub_truncate_after_write : 1;   // the file is cut after the next record written
+        uint8_t lub_cc_pending : 1;       // dollar seen: the record ends without its terminator, and a
+                                          //   FORTRAN record's carriage control needs its fix-up
         uint8_t lub_rec_partial : 1;      // part of the record is already in the file
         uint8_t lub_ufseq_open : 1;       // an unformatted sequential record is unfinished
     );
@@ -263,7 +264,7 @@ struct LUB {
         uint8_t lub_child_check : 1;      //   45 (child results are checked)
         uint8_t lub_stamp46 : 1;          //   and 46
         uint8_t lub_child_error : 1;      // a child procedure reported an error
-        uint8_t lub_held_records : 1;
+        uint8_t lub_statement_spare : 1;
     );
     // Modes that release restores from their saved values.
     KESTLE_FLAG_BYTE(lub_fb_restore,
@@ -385,11 +386,27 @@ inline constexpr int32_t newunit_counter_first = -129, newunit_lowest = -32767;
 inline constexpr int32_t newunit_none = -32769;  // stored with message 550
 }  // namespace unit
 
+// The conversion options of a statement's control_flags: the big-endian bit
+// always takes bit 16; bit 16, or a CONVERT code other than 0 and 255 (the
+// codes of "no choice"), sets the convert-active bit and names the convert
+// kind, which otherwise keep their values.
+inline void stamp_convert_options(LUB &u, uint64_t flags) {
+    namespace cf = kestle::cf;
+    const bool big = (flags & cf::big_endian) != 0;
+    const auto code = static_cast<uint8_t>((flags & cf::convert_code_mask) >> cf::convert_code_shift);
+    u.lub_big_endian = big ? 1 : 0;
+    if (big || (code != 0 && code != 0xFF)) {
+        u.lub_convert_active = 1;
+        u.lub_convert = code;
+    }
+}
+
 // Option stamping: the compile-time options of a statement's control_flags
 // copied into the unit before it is connected.  Everything not named here
-// stays as it was.
-inline void stamp_unit_options(LUB &u, uint64_t flags) {
+// stays as it was.  An internal file takes no conversion options.
+inline void stamp_unit_options(LUB &u, uint64_t flags, bool with_convert = true) {
     namespace cf = kestle::cf;
+    if (with_convert) stamp_convert_options(u, flags);
     auto b = [flags](uint64_t bit) -> uint8_t { return (flags & bit) != 0 ? 1 : 0; };
     LUB o{};
     o.lub_endfile_record = b(cf::endfile_record);

@@ -81,9 +81,39 @@ inline constexpr int end_of_file           = 613;
 inline constexpr int end_of_record         = 758;
 inline constexpr int free_failed           = 762;  // "Error freeing internal data structure."
 
+// ---- file names and the byte-order and terminator options of a connection ----
+inline constexpr int file_name_error       = 43;   // "file name specification error, unit %d, file %s"
+inline constexpr int endian_syntax         = 96;   // "F_UFMTENDIAN environment variable was ignored:erroneous syntax"
+inline constexpr int scratch_file_ignored  = 530;  // "FILE= specifier ignored when STATUS has value SCRATCH" (info)
+
+// ---- the statement protocol: specifiers, items, the statement frame ----
+inline constexpr int record_number_range   = 25;   // "record number outside range, unit %d, file %s"
+inline constexpr int open_keyword_value    = 45;   // "keyword value error in OPEN statement, ..."
+inline constexpr int write_readonly        = 47;   // "write to READONLY file, unit %d, file %s"
+inline constexpr int stream_unopened       = 109;  // "... not allowed to an unopened unit, unit %d"
+inline constexpr int stream_not_allowed    = 110;  // "stream data transfer statement is not allowed to this unit, ..."
+inline constexpr int position_range        = 111;  // "position number is outside of the valid range, ..."
+inline constexpr int unformatted_keyword   = 114;  // "A keyword was specified that is not allowed with unformatted I/O; ..."
+inline constexpr int close_keyword_value   = 115;  // "keyword value error in a CLOSE statement, ..."
+inline constexpr int io_keyword_value      = 116;  // "keyword value error in an I/O statement, ..."
+inline constexpr int unformatted_on_formatted = 256;
+inline constexpr int formatted_on_unformatted = 257;
+inline constexpr int direct_on_keyed       = 258;
+inline constexpr int sequential_on_direct  = 259;
+inline constexpr int child_pos_rec         = 271;  // "a UDIO child routine may not use POS= or REC=, ..."
+inline constexpr int direct_inconsistent   = 554;  // "direct I/O not consistent with OPEN options"
+inline constexpr int pad_not_allowed       = 764;  // "PAD= specifier not allowed with 'f77rtl'" (info)
+inline constexpr int mixed_access_iostat   = 31;   // the IOSTAT value of 110 and 256 to 259
+
 // ---- edit-descriptor item conversion ----
 inline constexpr int format_mismatch       = 61;   // "format/variable-type mismatch, unit %d, file %s"
 inline constexpr int output_overflows_record = 66; // "output statement overflows record, unit %d, file %s"
+
+// ---- compiled formats and the format interpreter ----
+inline constexpr int format_syntax_at      = 58;   // "format syntax error at or near %.*s" (info)
+inline constexpr int format_syntax         = 62;   // "syntax error in format, unit %d, file %s"
+inline constexpr int vfe_value             = 68;   // "variable format expression value error, unit %d, file %s"
+inline constexpr int unlimited_empty       = 181;  // "Unlimited-format-item is *(format-item-list). ..."
 
 // Signals and floating-point traps.
 inline constexpr int floating_overflow       = 72;
@@ -95,4 +125,22 @@ inline constexpr int bounds_trap             = 138;
 inline constexpr int floating_inexact        = 140;
 inline constexpr int floating_invalid_uninit = 182;
 
+// ALLOCATE, DEALLOCATE and the derived-type services.
+inline constexpr int already_allocated       = 151;  // "allocatable array is already allocated"
+inline constexpr int not_allocated           = 153;  // "allocatable array or pointer is not allocated"
+inline constexpr int cannot_deallocate       = 173;
+inline constexpr int array_size_overflow     = 179;
+inline constexpr int coarray_by_assignment   = 195;
+
+}  // namespace kestle::msg
+
+// ---- date and time, command line, environment, command execution ----
+namespace kestle::msg {
+inline constexpr int invalid_command       = 124;  // "Invalid command supplied to EXECUTE_COMMAND_LINE"
+inline constexpr int date_too_short        = 175;  // "DATE argument to DATE_AND_TIME is too short (LEN=%d), ..."
+inline constexpr int time_too_short        = 176;
+inline constexpr int zone_too_short        = 177;
+inline constexpr int destination_too_small = 765;  // "Destination string too small for result"
+inline constexpr int empty_arg             = 766;  // "Empty arg in retrieved command"
+inline constexpr int env_not_defined       = 767;  // "Environment variable is not defined"
 }  // namespace kestle::msg

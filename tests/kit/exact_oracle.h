@@ -1,9 +1,10 @@
-// The exact oracle of the numeric tests, built on GNU MPFR: the exact decimal
-// expansion of a binary32, binary64 or binary128 value (every binary value
-// has a finite one), and its correct rounding to a number of significant
-// digits or at a decimal place under each rounding direction.  The rounding
-// is plain decimal string arithmetic on the exact digits, so it depends on
-// nothing the library computes.
+// The exact oracle of the numeric tests, on exact integers (GMP): the exact
+// decimal expansion of a binary32, binary64 or binary128 value (every binary
+// value m * 2^e has a finite one), its correct rounding to a number of
+// significant digits or at a decimal place under each rounding direction,
+// and the correctly rounded binary value of a decimal or hexadecimal text.
+// Everything is integer division and comparison of remainders, so it
+// depends on nothing the library computes.
 #pragma once
 
 #include <cstdint>
@@ -60,14 +61,16 @@ Rounded round_significant(const ExactDecimal &x, int m, Round mode);
 // result of one unit there is "1" with exponent place + 1).
 Rounded round_at_place(const ExactDecimal &x, long place, Round mode);
 
-// The bits of the binary value nearest to a decimal text (anything
-// mpfr_strtofr reads, such as "1e23" or "-0.1") under a rounding direction,
+// The bits of the binary value a text rounds to under a rounding direction,
 // with the format's subnormals, overflow to infinity or to the largest
-// finite value as IEEE directed rounding says.
+// finite value as IEEE directed rounding says.  The text is a sign, digits
+// with at most one point, and an exponent: "1e23", "-0.1", "+.5E-3".  A zero
+// keeps the text's sign.  A text of any other form stops the test program.
 struct BinaryBits {
     uint64_t low = 0, high = 0;    // binary32 and binary64: low only
 };
-// Base 16 reads "0x" texts with a binary exponent after "p".
+// Base 16 reads hexadecimal digits, after an optional "0x", and a decimal
+// exponent of two after "p": "0x1.8p-149", "-0X10P-4".
 BinaryBits binary_of_decimal(Binary format, const char *text, Round mode, int base = 10);
 
 // The value of x rounded to nearest binary64, for messages.
