@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/kit/mpfr_oracle.h"
+#include "tests/kit/exact_oracle.h"
 
 namespace modeltest {
 
