@@ -190,4 +190,24 @@ KESTLE_EXPORT double ieee_arithmetic_mp_for_ieee_value_k8_(const double *x, cons
 KESTLE_EXPORT void ieee_arithmetic_mp_for_ieee_value_k16_(__float128 *result, const __float128 *x,
                                                          const int32_t *code);
 
+// ---- IEEE_SELECTED_REAL_KIND(P, R), P and R of any INTEGER kind -----------
+// A null address is an absent argument.  The smallest kind that has both;
+// -1 when no kind has the precision, -2 the range, -3 neither.
+KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_selected_real_kind_k11_(const int8_t *p, const int8_t *r);
+KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_selected_real_kind_k12_(const int8_t *p, const int16_t *r);
+KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_selected_real_kind_k14_(const int8_t *p, const int32_t *r);
+KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_selected_real_kind_k18_(const int8_t *p, const int64_t *r);
+KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_selected_real_kind_k21_(const int16_t *p, const int8_t *r);
+KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_selected_real_kind_k22_(const int16_t *p, const int16_t *r);
+KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_selected_real_kind_k24_(const int16_t *p, const int32_t *r);
+KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_selected_real_kind_k28_(const int16_t *p, const int64_t *r);
+KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_selected_real_kind_k41_(const int32_t *p, const int8_t *r);
+KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_selected_real_kind_k42_(const int32_t *p, const int16_t *r);
+KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_selected_real_kind_k44_(const int32_t *p, const int32_t *r);
+KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_selected_real_kind_k48_(const int32_t *p, const int64_t *r);
+KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_selected_real_kind_k81_(const int64_t *p, const int8_t *r);
+KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_selected_real_kind_k82_(const int64_t *p, const int16_t *r);
+KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_selected_real_kind_k84_(const int64_t *p, const int32_t *r);
+KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_selected_real_kind_k88_(const int64_t *p, const int64_t *r);
+
 KESTLE_END_C
