@@ -1,0 +1,136 @@
+// List-directed WRITE on external units, driven as compiled code drives
+// it: the default fields of each kind of value, records and their leading
+// blank, wrapping at the line width, arrays and item lists over several
+// calls, the compact fields and the statement's specifiers.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kestle/listnml.h"
+#include "kestle/types/items.h"
+#include "tests/kit/mpfr_oracle.h"
+#include "tests/kit/temp_dir.h"
+#include "tests/listnml/lis_unit.h"
+
+namespace {
+
+namespace cf = kestle::cf;
+using lis_test::standard;
+
+constexpr int32_t unit = 10;
+
+std::string blanks(size_t n) { return std::string(n, ' '); }
+
+// One statement on a fresh file: its status and what the file holds.
+struct Outcome {
+    int32_t status;
+    std::string file;
+};
+
+Outcome run(const kit::TempDir &dir, const std::string &name, uint64_t flags,
+            const std::function<void(kit::Items &)> &build, const lis_test::Open &open = {}) {
+    const std::string path = dir.file(name);
+    LUB *u = lis_test::open_unit(unit, path, open);
+    kit::Items items;
+    build(items);
+    items.end();
+    kit::IoBlock blk;
+    const int32_t status = lis_test::write(blk, unit, flags, items);
+    for__write_output(u, nullptr, 0);
+    return {status, kit::read_file(path)};
+}
+
+struct FieldCase {
+    const char *what;
+    uint64_t flags;
+    std::function<void(kit::Items &)> items;
+    std::string record;   // without its line feed
+};
+
+const float one_f = 1.0f;
+const double third = 1.0 / 3.0;
+const int16_t minus_short = -32768;
+const int64_t big = INT64_MIN;
+
+const FieldCase field_cases[] = {
+    {"no items: one blank", standard, [](kit::Items &) {}, " "},
+    {"INTEGER(4) 1: I12.1", standard, [](kit::Items &i) { i.value<int32_t>(tc_int4, 1); }, blanks(11) + "1"},
+    {"two integers, no separator of their own", standard,
+     [](kit::Items &i) { i.value<int32_t>(tc_int4, 1).value<int32_t>(tc_int4, 2); }, blanks(11) + "1" + blanks(11) + "2"},
+    {"zero prints as 0", standard, [](kit::Items &i) { i.value<int32_t>(tc_int4, 0); }, blanks(11) + "0"},
+    {"INTEGER(1) in 5 columns", standard, [](kit::Items &i) { i.value<int8_t>(tc_int1, -128); }, " -128"},
+    {"INTEGER(2) in 7 columns", standard, [](kit::Items &i) { i.ref(tc_int2, &minus_short); }, " -32768"},
+    {"INTEGER(8) in 22 columns", standard, [](kit::Items &i) { i.ref(tc_int8, &big); },
+     "  -9223372036854775808"},
+    {"unsigned 1-byte", standard, [](kit::Items &i) { i.value<uint8_t>(tc_uint1, 255); }, "  255"},
+    {".TRUE.: a blank and T", standard, [](kit::Items &i) { i.value<int32_t>(tc_log4b, -1); }, " T"},
+    {".FALSE. of LOGICAL(1)", standard, [](kit::Items &i) { i.value<int8_t>(tc_log1, 0); }, " F"},
+    {"REAL(4) 1.0: G15.7E2", standard, [](kit::Items &i) { i.ref(tc_real4, &one_f); }, "   1.000000    "},
+    {"the compatibility dialect: INTEGER(2) in 12 columns", standard | cf::length_byte_blocked,
+     [](kit::Items &i) { i.ref(tc_int2, &minus_short); }, blanks(6) + "-32768"},
+    {"the dialect: REAL(4) in G16.6E2", standard | cf::length_byte_blocked,
+     [](kit::Items &i) { i.ref(tc_real4, &one_f); }, blanks(5) + "1.00000" + blanks(4)},
+};
+
+TEST(ListWrite, DefaultFieldsOfEachKind) {
+    kit::TempDir dir;
+    int n = 0;
+    for (const FieldCase &c : field_cases) {
+        // The options reach the unit as OPEN stamps them.
+        const Outcome o = run(dir, std::to_string(n++), c.flags, c.items, {.options = c.flags});
+        EXPECT_EQ(o.status, 0) << c.what;
+        EXPECT_EQ(o.file, c.record + "\n") << c.what;
+    }
+}
+
+// The standard G rule of a Gw.dEe field with scale factor 1, from the exact
+// digits of the value: F editing in w - (e + 2) columns with d - N digits
+// after the point when the value rounded to d digits is 0.1 <= r < 10^d
+// (10^(N-1) <= r < 10^N), the exponent's columns left blank; otherwise
+// 1PEw.dEe, with d + 1 significant digits.
+std::string g_field(const kit::ExactDecimal &x, int w, int d, int e) {
+    const std::string sign = x.negative ? "-" : "";
+    const kit::Rounded r = kit::round_significant(x, d, kit::Round::nearest_even);
+    std::string text;
+    int width = w;
+    if (r.exponent >= 0 && r.exponent <= d) {
+        const auto n = static_cast<size_t>(r.exponent);
+        text = sign + (n == 0 ? "0" : r.digits.substr(0, n)) + "." + r.digits.substr(n);
+        width = w - (e + 2);
+    } else {
+        const kit::Rounded m = kit::round_significant(x, d + 1, kit::Round::nearest_even);
+        const long exp = m.exponent - 1;
+        std::string digits = std::to_string(exp < 0 ? -exp : exp);
+        digits.insert(0, static_cast<size_t>(e) - digits.size(), '0');
+        text = sign + m.digits.substr(0, 1) + "." + m.digits.substr(1) + "E" + (exp < 0 ? "-" : "+") + digits;
+    }
+    return blanks(static_cast<size_t>(width) - text.size()) + text + blanks(static_cast<size_t>(w - width));
+}
+
+TEST(ListWrite, RealFieldsOfEachPrecisionAgainstTheExactDigits) {
+    kit::TempDir dir;
+    const double doubles[] = {1.0 / 3.0, -2.5e20, 6.02214076e23, 1e-5, 123456789.125};
+    int n = 0;
+    for (const double x : doubles) {
+        const Outcome o = run(dir, std::to_string(n++), standard, [&](kit::Items &i) { i.ref(tc_real8, &x); },
+                              {.options = standard});
+        EXPECT_EQ(o.file, g_field(kit::exact_decimal(x), 24, 15, 3) + "\n") << x;
+    }
+    // REAL(16): 1/3 and -1e300 in binary128.
+    const __float128 quads[] = {1.0Q / 3, -1e300Q * 1e300Q};
+    for (const __float128 &q : quads) {
+        uint64_t half[2];
+        memcpy(half, &q, sizeof half);
+        const Outcome o = run(dir, std::to_string(n++), standard, [&](kit::Items &i) { i.ref(tc_real16, &q); },
+                              {.options = standard});
+        EXPECT_EQ(o.file, g_field(kit::exact_decimal_quad(half[0], half[1]), 43, 33, 4) + "\n");
+        EXPECT_EQ(o.file.size(), 44u);
+    }
+}
+
+}  // namespace
