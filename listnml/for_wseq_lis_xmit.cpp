@@ -88,7 +88,8 @@ int32_t put_value(out_line &ln, const dsc_itm_info &v) {
     case value_kind::complex: {
         const int32_t r = wseq_complex(ln, v, f);
         ln.s.ldir_out_flags &= static_cast<uint8_t>(~out_leading_blank);
-        ln.room = ln.room > f.w ? ln.room - f.w : 0;
+        // The pair takes a part's width for each of its parts, once it is placed.
+        if ((ln.s.ldir_out_flags & out_first_part) == 0) ln.room = ln.room > 2 * f.w ? ln.room - 2 * f.w : 0;
         return r;
     }
     case value_kind::character:

@@ -133,4 +133,155 @@ TEST(ListWrite, RealFieldsOfEachPrecisionAgainstTheExactDigits) {
     }
 }
 
+TEST(ListWrite, ArraysAreWrittenElementByElement) {
+    kit::TempDir dir;
+    const int32_t ints[4] = {1, 2, 3, 4};
+    const float pairs[4] = {1.0f, -2.5f, 3.0f, 4.0f};
+    const char text[] = "abcdef";
+    struct Case {
+        const char *what;
+        std::function<void(kit::Items &)> items;
+        std::string record;
+    } const cases[] = {
+        {"a contiguous run", [&](kit::Items &i) { i.run(tc_int4, ints, 12); },
+         blanks(11) + "1" + blanks(11) + "2" + blanks(11) + "3"},
+        {"explicit bounds with a stride of two elements", [&](kit::Items &i) { i.array(tc_int4, ints, {{1, 2, 8}}); },
+         blanks(11) + "1" + blanks(11) + "3"},
+        {"two dimensions in column-major order",
+         [&](kit::Items &i) { i.array(tc_int4, ints, {{1, 2, 4}, {1, 2, 8}}); },
+         blanks(11) + "1" + blanks(11) + "2" + blanks(11) + "3" + blanks(11) + "4"},
+        {"complex elements: a pair each", [&](kit::Items &i) { i.run(tc_complex4, pairs, 16); },
+         " (1.000000,-2.500000) (3.000000,4.000000)"},
+        {"complex elements with bounds", [&](kit::Items &i) { i.array(tc_complex4, pairs + 2, {{2, 2, 8}}); },
+         " (3.000000,4.000000)"},
+        {"character elements of their own length", [&](kit::Items &i) { i.run_len(tc_char, text, 6, 3); },
+         " abcdef"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const Outcome o = run(dir, std::to_string(n++), standard, c.items, {.options = standard});
+        EXPECT_EQ(o.status, 0) << c.what;
+        EXPECT_EQ(o.file, c.record + "\n") << c.what;
+    }
+}
+
+// WRITE (*,*) A(1:0), X: an item without elements is skipped, and only it.
+TEST(ListWrite, AnEmptyArrayIsSkippedAndTheItemsAfterItAreWritten) {
+    kit::TempDir dir;
+    const float a[2] = {7.0f, 8.0f};
+    const float x = 1.0f;
+    struct Case {
+        const char *what;
+        uint64_t flags;
+        std::function<void(kit::Items &)> items;
+    } const cases[] = {
+        {"a contiguous run of no bytes", standard, [&](kit::Items &i) { i.run(tc_real4, a, 0).ref(tc_real4, &x); }},
+        {"bounds with no extent", standard,
+         [&](kit::Items &i) { i.array(tc_real4, a, {{1, 0, 4}}).ref(tc_real4, &x); }},
+        {"the f77rtl mode", 0, [&](kit::Items &i) { i.run(tc_real4, a, 0).ref(tc_real4, &x); }},
+        {"two empty arrays", standard,
+         [&](kit::Items &i) { i.run(tc_real4, a, 0).array(tc_real4, a, {{3, 1, 4}}).ref(tc_real4, &x); }},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const Outcome o = run(dir, std::to_string(n++), c.flags, c.items, {.options = c.flags});
+        EXPECT_EQ(o.file, "   1.000000    \n") << c.what;
+    }
+}
+
+TEST(ListWrite, FurtherItemListsContinueTheRecord) {
+    kit::TempDir dir;
+    const std::string path = dir.file("f");
+    LUB *u = lis_test::open_unit(unit, path, {.options = standard});
+    kit::IoBlock blk;
+    kit::Items first, second, third;
+    first.value<int32_t>(tc_int4, 1).more();
+    second.more();
+    third.value<int32_t>(tc_int4, 2).end();
+    ASSERT_EQ(lis_test::write(blk, unit, standard, first), 0);
+    EXPECT_EQ(blk.blk.io_lub, u) << "the statement holds its unit between the calls";
+    EXPECT_EQ(kit::read_file(path), "");
+    ASSERT_EQ(for_write_seq_lis_xmit(blk, second.items(), second.args()), 0);
+    ASSERT_EQ(for_write_seq_lis_xmit(blk, third.items(), third.args()), 0);
+    EXPECT_EQ(blk.blk.io_lub, nullptr);
+    EXPECT_EQ(kit::read_file(path), blanks(11) + "1" + blanks(11) + "2\n");
+    EXPECT_EQ(u->lub_recnum, 2) << "one record written";
+}
+
+TEST(ListWrite, CompactNumericFieldsKeepOneLeadingBlank) {
+    kit::TempDir dir;
+    const uint64_t compact = kit::flags({standard, cf::unit_option_39});
+    const float x = 1.5f, zero = 0.0f;
+    const Outcome o = run(
+        dir, "c", compact,
+        [&](kit::Items &i) {
+            i.value<int32_t>(tc_int4, 1).value<int32_t>(tc_int4, -23).ref(tc_real4, &x).ref(tc_real4, &zero);
+            i.value<int32_t>(tc_log4b, -1);
+        },
+        {.options = compact});
+    EXPECT_EQ(o.file, " 1 -23 1.500000 0.000000 T\n");
+}
+
+TEST(ListWrite, StatementModesAreItsOwn) {
+    kit::TempDir dir;
+    const std::string path = dir.file("m");
+    lis_test::open_unit(unit, path, {.options = standard});
+    const float third_f = 1.0f / 3.0f;
+    kit::IoBlock blk;
+    kit::Items items;
+    items.value<int32_t>(tc_int4, 1).ref(tc_real4, &third_f).end();
+    kit::TransferKeys keys;
+    keys.sign("PLUS").round("UP");
+    ASSERT_EQ(lis_test::write(blk, unit, standard, items, keys), 0);
+    // The same statement without specifiers: the unit's own modes are back.
+    ASSERT_EQ(lis_test::write(blk, unit, standard, items), 0);
+    EXPECT_EQ(kit::read_file(path), blanks(10) + "+1 +0.3333334    \n" + blanks(11) + "1  0.3333333    \n");
+}
+
+TEST(ListWrite, RecordsOfOtherCarriageControlAndBuffering) {
+    kit::TempDir dir;
+    const std::string t = std::string(80, 'a') + std::string(53, 'b');
+    {
+        // FORTRAN carriage control: the leading blank is the control character
+        // of single spacing, and the line holds 79 characters after it.
+        const std::string path = dir.file("fortran");
+        lis_test::open_unit(unit, path, {.carriage = 1, .options = standard});
+        kit::IoBlock blk;
+        kit::Items items;
+        items.chars(t.data(), 133).value<int32_t>(tc_int4, 1).end();
+        ASSERT_EQ(lis_test::write(blk, unit, standard, items), 0);
+        EXPECT_EQ(kit::read_file(path), t.substr(0, 79) + "\r\n" + t.substr(79) + blanks(11) + "1\r");
+    }
+    {
+        // A buffered unit keeps finished records until its buffer is written.
+        const std::string path = dir.file("buffered");
+        LUB *u = lis_test::open_unit(unit, path, {.buffered = true, .options = standard});
+        kit::IoBlock blk;
+        for (int32_t k = 1; k <= 3; ++k) {
+            kit::Items items;
+            items.value<int32_t>(tc_int4, k).end();
+            ASSERT_EQ(lis_test::write(blk, unit, standard, items), 0);
+        }
+        EXPECT_EQ(kit::read_file(path), "");
+        for__write_output(u, nullptr, 0);
+        EXPECT_EQ(kit::read_file(path), blanks(11) + "1\n" + blanks(11) + "2\n" + blanks(11) + "3\n");
+    }
+}
+
+TEST(ListWrite, PosOnAStreamUnitStartsTheStatementThere) {
+    kit::TempDir dir;
+    const std::string path = dir.file("s");
+    kit::write_file(path, "abcdefghij");
+    lis_test::open_unit(unit, path, {.stream = true, .options = standard});
+    const char x[] = "x";
+    kit::IoBlock blk;
+    kit::Items items;
+    items.chars(x, 1).end();
+    kit::TransferKeys keys;
+    keys.pos(3);
+    ASSERT_EQ(lis_test::write(blk, unit, standard, items, keys), 0);
+    // Formatted stream output ends the file after what it wrote.
+    EXPECT_EQ(kit::read_file(path), "ab x\n");
+}
+
 }  // namespace
