@@ -60,8 +60,7 @@ int32_t for_write_int_lis(io_block *blk, uint64_t flags, const int8_t *items, co
     u.lub_a_file_name = internal_file_name;
 
     ldir_isb &st = *u.lub_a_ldir_isb;
-    memset(static_cast<void *>(&st), 0, sizeof st);
-    st.ldir_a_lub = &u;
+    kestle::ldir::clear_state(st, u);
     if (kestle::cf::has(flags, kestle::ldir::option_44)) st.ldir_out_flags = kestle::ldir::out_option44;
 
     const int8_t *p = items;

@@ -22,7 +22,7 @@ namespace {
 struct int_line {
     LUB &u;
     ldir_isb &s;
-    ISB edit{};
+    ISB edit;                 // the converter's edit state (prepare_edit)
     const wfs_entry *fields;
     int32_t iostat = 0;       // the IOSTAT value of the error returned, when it is not the message number
     int32_t status = 0;       // the statement's status once it has ended (ended set)

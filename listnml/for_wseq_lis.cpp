@@ -112,8 +112,7 @@ int32_t for_write_seq_lis(io_block *blk, int32_t unit, uint64_t flags, const int
     if (const int32_t r = take_state_block(u)) return error_exit(u, r);
 
     ldir_isb &st = *u.lub_a_ldir_isb;
-    memset(static_cast<void *>(&st), 0, sizeof st);
-    st.ldir_a_lub = &u;
+    kestle::ldir::clear_state(st, u);
     if (kestle::cf::has(flags, kestle::ldir::option_44)) st.ldir_out_flags = kestle::ldir::out_option44;
     // A child statement keeps its parent's record and position and owes no leading blank.
     if (!child) {

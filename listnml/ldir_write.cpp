@@ -4,7 +4,6 @@
 
 #include "listnml/ldir_write.h"
 
-#include <array>
 #include <cstring>
 
 #include "kestle/fmt_val.h"
@@ -15,37 +14,29 @@
 namespace kestle::ldir {
 namespace {
 
-// The accepted groups, and the codes that have a field but are no value
-// this output writes; the rest have no field.
-struct kind_table {
-    std::array<value_kind, wfs_entries> k{};
-    constexpr kind_table() {
-        const auto set = [&](std::initializer_list<int> codes, value_kind v) {
-            for (int tc : codes) k[static_cast<size_t>(tc)] = v;
-        };
-        set({27, 30, 41, 47, 49, 51, 57}, value_kind::refused);
-        set({5, 6, 7, 8, 9, 10, 11, 12}, value_kind::integer);
-        set({13, 14, 15, 16, 17}, value_kind::logical);
-        set({25, 26, 45, 46, 48, 50}, value_kind::real);
-        set({28, 29, 31, 40, 42, 43, 44, 52}, value_kind::complex);
-        set({56}, value_kind::character);
-        set({tc_udio}, value_kind::udio);
-    }
-};
-
-constexpr kind_table kinds{};
-
 constexpr uint8_t sign_plus = 2;   // SIGN='PLUS'
 
 }  // namespace
 
-value_kind kind_of(int32_t type) {
-    return type >= 0 && type < wfs_entries ? kinds.k[static_cast<size_t>(type)] : value_kind::none;
+void clear_state(ldir_isb &s, LUB &u) {
+    // Field by field: a block clear of this size is slower than the stores.
+    s.ldir_a_lub = &u;
+    s.ldir_a_work = nullptr;
+    s.ldir_a_saved_text[0] = s.ldir_a_saved_text[1] = nullptr;
+    s.ldir_repeat = s.ldir_error = 0;
+    s.ldir_saved_len[0] = s.ldir_saved_len[1] = 0;
+    s.ldir_field_len = 0;
+    s.ldir_a_field = nullptr;
+    s.ldir_value_flags = s.ldir_scan_flags = s.ldir_position_flags = s.ldir_token_flags = s.ldir_out_flags = 0;
 }
 
 void prepare_edit(ISB &edit, LUB &u, bool option44) {
-    memset(static_cast<void *>(&edit), 0, sizeof edit);
+    // Only what the converter reads: the rest of the block is never looked at.
     edit.isb_a_lub = &u;
+    edit.isb_w = 0;
+    edit.isb_d = edit.isb_e = 0;
+    edit.isb_opcode = op_none;
+    edit.isb_edit_flags = 0;
     edit.isb_scale = 1;
     edit.isb_round = u.lub_round;
     // The converter option makes G take the unit's compact zero rule; the

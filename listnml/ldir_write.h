@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "kestle/listnml.h"
 #include "kestle/types/control_flags.h"
@@ -29,7 +30,31 @@ enum class value_kind : uint8_t {
     integer, logical, real, complex, character, udio,
 };
 
-value_kind kind_of(int32_t type);
+namespace detail {
+// The accepted groups, and the codes that have a field but are no value
+// this output writes; the rest have no field.
+struct kind_table {
+    value_kind k[wfs_entries]{};
+    constexpr kind_table() {
+        for (int tc : {27, 30, 41, 47, 49, 51, 57}) k[tc] = value_kind::refused;
+        for (int tc = 5; tc <= 12; ++tc) k[tc] = value_kind::integer;
+        for (int tc = 13; tc <= 17; ++tc) k[tc] = value_kind::logical;
+        for (int tc : {25, 26, 45, 46, 48, 50}) k[tc] = value_kind::real;
+        for (int tc : {28, 29, 31, 40, 42, 43, 44, 52}) k[tc] = value_kind::complex;
+        k[tc_char] = value_kind::character;
+        k[tc_udio] = value_kind::udio;
+    }
+};
+inline constexpr kind_table kinds{};
+}  // namespace detail
+
+inline value_kind kind_of(int32_t type) {
+    return type >= 0 && type < wfs_entries ? detail::kinds.k[type] : value_kind::none;
+}
+
+// The statement's state cleared: every field the state block defines (the
+// room after them is input's, which sets what it uses).
+void clear_state(ldir_isb &s, LUB &u);
 
 // The field table of the unit: the compatibility dialect's, or the standard one.
 inline const wfs_entry *fields_of(const LUB &u) { return u.lub_nuf_format ? for__wfs_nuf_table : for__wfs_table; }

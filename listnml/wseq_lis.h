@@ -20,7 +20,7 @@ namespace kestle::ldir {
 struct out_line {
     LUB &u;
     ldir_isb &s;
-    ISB edit{};
+    ISB edit;                 // the converter's edit state (prepare_edit)
     const wfs_entry *fields;
     int64_t room = 0;
     int32_t iostat = 0;       // the IOSTAT value of the error returned, when it is not the message number

@@ -49,6 +49,8 @@ TEST(ListWriteErrors, ConnectionChecks) {
         {"direct access in the compatibility dialect", {.name = dir.file("dd"), .direct = true},
          [](LUB &u) { u.lub_nuf_rules = 1; }, 0},
         {"segmented records: 44", {.name = dir.file("s"), .rectype = 3}, [](LUB &) {}, 44},
+        {"a field wider than a record of fixed length: 66", {.name = dir.file("w"), .recl = 11, .rectype = 6},
+         [](LUB &u) { u.lub_line_width = 11; }, 66},
     };
     for (const Case &c : cases) {
         LUB *u = kit::connect_unit(unit, c.connection);

@@ -222,6 +222,33 @@ TEST(ListWrite, CompactNumericFieldsKeepOneLeadingBlank) {
     EXPECT_EQ(o.file, " 1 -23 1.500000 0.000000 T\n");
 }
 
+// Option 44 gives every real the standard G rule: the f77rtl mode's zero in
+// E form and the dialect's choice of form by magnitude give way to it.
+TEST(ListWrite, OptionFortyFourTakesTheStandardRuleForEveryReal) {
+    kit::TempDir dir;
+    const uint64_t option44 = cf::bit(44);
+    const uint64_t dialect = cf::length_byte_blocked;
+    const float zero = 0.0f, half = 0.5f;
+    struct Case {
+        const char *what;
+        uint64_t mode;
+        const float *value;
+    } const cases[] = {
+        {"zero in the f77rtl mode", 0, &zero},
+        {"one half in the f77rtl dialect", dialect, &half},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const auto file = [&](uint64_t flags) {
+            return run(dir, std::to_string(n++), kit::flags({flags}),
+                       [&](kit::Items &i) { i.ref(tc_real4, c.value); }, {.options = kit::flags({flags})}).file;
+        };
+        const std::string standard_rule = file(c.mode | standard);
+        EXPECT_NE(file(c.mode), standard_rule) << c.what;
+        EXPECT_EQ(file(c.mode | option44), standard_rule) << c.what;
+    }
+}
+
 TEST(ListWrite, StatementModesAreItsOwn) {
     kit::TempDir dir;
     const std::string path = dir.file("m");
