@@ -72,15 +72,9 @@ int32_t put_number(int_line &il, const dsc_itm_info &v, const wfs_entry &f, valu
         if (const int32_t r = defer_conversion_error(for__format_value(&v, &il.edit, u.lub_a_cur), u, il.s)) return r;
         u.lub_a_cur += w;
     } else {
-        // Formatted aside: the compact text may be one byte longer than the field.
-        char field[part_buffer + 1];
-        const bool real = k == value_kind::real;
-        field[0] = ' ';
-        load_edit(il.edit, f, k, real);
-        char *const text = real ? field + 1 : field;
-        if (const int32_t r = defer_conversion_error(for__format_value(&v, &il.edit, text), u, il.s)) return r;
-        const int64_t n =
-            real ? 1 + text_length(text, w) : ensure_one_leading_blank_before_data(field, static_cast<int32_t>(w));
+        char field[compact_buffer];
+        int64_t n = 0;
+        if (const int32_t r = format_compact(v, il.edit, f, k, u, il.s, field, &n)) return r;
         if (!il.fits(n)) return msg::output_overflows_record;
         put_bytes(il, field, n);
     }

@@ -42,14 +42,8 @@ int32_t put_number(out_line &ln, const dsc_itm_info &v, const wfs_entry &f, valu
         load_edit(ln.edit, f, k, false);
         if (const int32_t r = defer_conversion_error(for__format_value(&v, &ln.edit, u.lub_a_cur), u, ln.s)) return r;
     } else {
-        // Formatted aside: the compact text may be one byte longer than the field.
-        char field[part_buffer + 1];
-        const bool real = k == value_kind::real;
-        field[0] = ' ';
-        load_edit(ln.edit, f, k, real);
-        char *const text = real ? field + 1 : field;
-        if (const int32_t r = defer_conversion_error(for__format_value(&v, &ln.edit, text), u, ln.s)) return r;
-        n = real ? 1 + text_length(text, w) : ensure_one_leading_blank_before_data(field, static_cast<int32_t>(w));
+        char field[compact_buffer];
+        if (const int32_t r = format_compact(v, ln.edit, f, k, u, ln.s, field, &n)) return r;
         if (const int32_t r = fit(ln, n)) return r;
         memcpy(u.lub_a_cur, field, static_cast<size_t>(n));
     }

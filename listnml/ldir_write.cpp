@@ -137,4 +137,15 @@ int32_t format_part(const dsc_itm_info &part, ISB &edit, const wfs_entry &f, LUB
     return r;
 }
 
+int32_t format_compact(const dsc_itm_info &v, ISB &edit, const wfs_entry &f, value_kind k, LUB &u, ldir_isb &s,
+                       char (&field)[compact_buffer], int64_t *len) {
+    const bool real = k == value_kind::real;
+    field[0] = ' ';
+    load_edit(edit, f, k, real);
+    char *const text = real ? field + 1 : field;
+    const int32_t r = defer_conversion_error(for__format_value(&v, &edit, text), u, s);
+    *len = real ? 1 + text_length(text, f.w) : ensure_one_leading_blank_before_data(field, f.w);
+    return r;
+}
+
 }  // namespace kestle::ldir

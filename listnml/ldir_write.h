@@ -112,6 +112,14 @@ dsc_itm_info next_value(value_walk &w, LUB &u);
 int32_t format_part(const dsc_itm_info &part, ISB &edit, const wfs_entry &f, LUB &u, ldir_isb &s,
                     char (&text)[part_buffer], int64_t *len);
 
+// A compact field, formatted aside since its text may be one byte longer
+// than the field: an integer or logical with exactly one leading blank, a
+// real as a blank and its left-justified text; its length stored.  0 or the
+// converter's message (63 already deferred).
+inline constexpr int compact_buffer = part_buffer + 1;
+int32_t format_compact(const dsc_itm_info &v, ISB &edit, const wfs_entry &f, value_kind k, LUB &u, ldir_isb &s,
+                       char (&field)[compact_buffer], int64_t *len);
+
 // The separator between the parts of a complex value.
 inline char pair_separator(const LUB &u) { return u.lub_decimal == 2 ? ';' : ','; }
 
