@@ -3,9 +3,9 @@
 // into the record buffer; full lines are written as records.  Values are
 // separated by the fields' own leading blanks: no commas, no repeat counts.
 //
-// A conversion error (63) does not stop the list: it is kept to the end of
-// the statement, which then ends with it and leaves its last record
-// unwritten.  It is kept across the _xmit calls of one statement, so that
+// A conversion error (63) does not stop the list (a complex value's ends
+// the statement after its pair): it is kept to the end of the statement,
+// which then ends with it and leaves its last record unwritten.  It is kept across the _xmit calls of one statement, so that
 // an error in an earlier item list is not lost.
 
 #include <cstring>

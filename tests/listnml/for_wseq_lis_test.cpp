@@ -189,6 +189,24 @@ TEST(ListWrite, AnEmptyArrayIsSkippedAndTheItemsAfterItAreWritten) {
     }
 }
 
+// In standard-semantics mode an empty contiguous array marks the unit while
+// the statement runs; the statement's end clears the mark.
+TEST(ListWrite, AnEmptyArrayMarksTheUnitUntilTheStatementEnds) {
+    kit::TempDir dir;
+    const float a[1] = {};
+    for (const uint64_t mode : {standard, uint64_t{0}}) {
+        LUB *u = lis_test::open_unit(unit, dir.file(std::to_string(mode)), {.options = mode});
+        kit::IoBlock blk;
+        kit::Items first, last;
+        first.run(tc_real4, a, 0).more();
+        last.end();
+        ASSERT_EQ(lis_test::write(blk, unit, mode, first), 0);
+        EXPECT_EQ(u->lub_empty_item, mode == standard ? 1 : 0);
+        ASSERT_EQ(for_write_seq_lis_xmit(blk, last.items(), last.args()), 0);
+        EXPECT_EQ(u->lub_empty_item, 0);
+    }
+}
+
 TEST(ListWrite, FurtherItemListsContinueTheRecord) {
     kit::TempDir dir;
     const std::string path = dir.file("f");
