@@ -13,7 +13,7 @@
 
 #include "kestle/listnml.h"
 #include "kestle/types/items.h"
-#include "tests/kit/mpfr_oracle.h"
+#include "tests/kit/exact_oracle.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/listnml/lis_unit.h"
 
