@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "kestle/records.h"
+#include "kestle/types/file_entry.h"
 #include "kestle/types/isb.h"
 #include "kestle/types/items.h"
 #include "kestle/types/lub.h"
@@ -23,8 +25,20 @@ inline bool in_child(const LUB &u) { return u.lub_child_depth > 0; }
 // The file's non-advancing WRITE flag (the open-file entry's pending
 // flag, with its owner in the entry's holder); a unit without an entry has
 // none.
-bool nonadvancing(const LUB &u);
-void set_nonadvancing(LUB &u, bool on);
+inline bool nonadvancing(const LUB &u) {
+    const for_file_entry *e = u.lub_a_file_entry;
+    return e != nullptr && e->pending != 0;
+}
+inline void set_nonadvancing(LUB &u, bool on) {
+    for_file_entry *e = u.lub_a_file_entry;
+    if (e == nullptr) return;
+    e->pending = on ? 1 : 0;
+    if (on) e->holder = &u;
+}
+
+// Input read ahead given back before output: 0 or 38 (errno kept).  The
+// record layer has nothing to do without read-ahead.
+inline int32_t give_back_readahead(LUB &u) { return u.lub_read_ahead ? for__flush_readahead(&u, 0) : 0; }
 
 // The record preparation rule: the current pointer and the record limit of
 // a new record by the record type code and the carriage control.  0, or 44

@@ -3,6 +3,7 @@
 // of a stream unit, the first record, ADVANCE=.  The items go to
 // for_write_seq_fmt_xmit.
 
+#include <emmintrin.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,7 +48,12 @@ int32_t parse_advance(const dsc_itm_info &item, int32_t *advance) {
 // ROUND modes and the converters' option.
 void clear_isb(LUB &u, uint64_t flags) {
     ISB &b = *u.lub_a_fmt_isb;
-    memset(static_cast<void *>(&b), 0, sizeof b);
+    // In 16-byte stores: a string store costs more than the whole clear.
+    static_assert(sizeof(ISB) % 16 == 0);
+    char *const p = reinterpret_cast<char *>(&b);
+    const __m128i zero = _mm_setzero_si128();
+#pragma GCC unroll 16
+    for (size_t i = 0; i < sizeof b; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i), zero);
     b.isb_a_lub = &u;
     switch (u.lub_sign) {
     case sign_s: b.isb_modes = isb::mode_s; break;
@@ -126,7 +132,7 @@ int32_t first_record(LUB &u) {
         u.lub_a_line_start = u.lub_a_cur;   // this statement's left tab limit
         return 0;
     }
-    if (for__flush_readahead(&u, 0) != 0) return fail(u, msg::write_error);
+    if (give_back_readahead(u) != 0) return fail(u, msg::write_error);
     if (const int32_t r = begin_record(u)) return fail(u, r);
     u.lub_a_data_end = u.lub_a_cur;
     return 0;

@@ -183,11 +183,17 @@ int32_t write_direct(LUB &u, ISB &b, const dsc_itm_info &it) {
 int32_t write_field(LUB &u, ISB &b, const dsc_itm_info &item) {
     b.isb_item_flags &= static_cast<uint8_t>(~isb::item_converter_option);
     b.isb_edit_flags &= static_cast<uint8_t>(~isb::edit_g);
-    dsc_itm_info it = item;
+    const dsc_itm_info *itp = &item;
+    dsc_itm_info coerced;
     if (u.lub_coerce_types) {
         const uint8_t *const to = for__coerce_data_types[static_cast<uint8_t>(b.isb_opcode) & 0x7F];
-        if (to != nullptr && it.type >= 0 && it.type < fmt_width_table_size && to[it.type] != 0) it.type = to[it.type];
+        if (to != nullptr && item.type >= 0 && item.type < fmt_width_table_size && to[item.type] != 0) {
+            coerced = item;
+            coerced.type = to[item.type];
+            itp = &coerced;
+        }
     }
+    const dsc_itm_info &it = *itp;
     if (it.type < 0 || it.type >= fmt_width_table_size) return fail(u, msg::format_mismatch);
     // The shapes the tables give hold for this item only: a repeated
     // descriptor starts again from its own d and e.

@@ -42,23 +42,11 @@ int32_t write_record(LUB &u) {
     if (const int32_t r = for__put_sf(&u)) return fail(u, r);
     ++u.lub_recnum;
     u.lub_no_record = 0;
-    if (for__flush_readahead(&u, 0) != 0) return fail(u, msg::write_error);
+    if (give_back_readahead(u) != 0) return fail(u, msg::write_error);
     return 0;
 }
 
 }  // namespace
-
-bool nonadvancing(const LUB &u) {
-    const for_file_entry *e = u.lub_a_file_entry;
-    return e != nullptr && e->pending != 0;
-}
-
-void set_nonadvancing(LUB &u, bool on) {
-    for_file_entry *e = u.lub_a_file_entry;
-    if (e == nullptr) return;
-    e->pending = on ? 1 : 0;
-    if (on) e->holder = &u;
-}
 
 int32_t fail(LUB &u, int32_t msgnum) { return for__stmt_error(&u, 1, msgnum, msgnum); }
 

@@ -325,10 +325,10 @@ private:
         case taken::none: return true;
         case taken::element: break;
         }
-        dsc_itm_info element = w_.item;
-        element.addr = w_.elem;
-        element.byte_len = element.elem_size;
-        return (status_ = write_field(u_, b_, element)) == 0;
+        // The item in hand stands for its element: nothing after this reads
+        // its own address.
+        w_.item.addr = w_.elem;
+        return (status_ = write_field(u_, b_, w_.item)) == 0;
     }
 
     LUB &u_;
