@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -68,6 +69,12 @@ const std::vector<Case> record_cases = {
     {"(I5,*(X))", ints({1, 2}), "", 105},
     {"(2X)", ints({1}), "", 105},
     {"(I5)", [](kit::Items &it) { it.value(tc_real4, 1.0f).end(); }, "", 61},
+    // A derived-type value without DT goes component by component.
+    {"(2I3)", [](kit::Items &it) { it.raw(64, pc_len_ref, {8, 0}).value(tc_int4, 1).value(tc_int4, 2).raw(65, pc_len_ref, {0, 0}).end(); },
+     "  1  2\n"},
+    {"(I3)", [](kit::Items &it) { it.raw(66, pc_len_ref, {8, 0}).value(tc_int4, 1).raw(65, pc_len_ref, {0, 0}).end(); },
+     "", 125},
+    {"(DT)", ints({1}), "", 61},
 };
 
 TEST(FormattedWrite, Records) {
@@ -91,6 +98,9 @@ const std::vector<Case> field_cases = {
     {"(I0.0)", ints({0}), " \n"},
     {"(Z0)", ints({255}), "FF\n"},
     {"(F0.2)", [](kit::Items &it) { it.value(tc_real8, 3.14159).end(); }, "3.14\n"},
+    {"(F0.2)", [](kit::Items &it) { it.value(tc_real8, 0.5).end(); }, ".50\n"},       // no optional leading zero
+    {"(F0.3)", [](kit::Items &it) { it.value(tc_real8, -0.001).end(); }, "-.001\n"},
+    {"(F0.70)", [](kit::Items &it) { it.value(tc_real8, 0.5).end(); }, ".5" + std::string(69, '0') + "\n"},
     {"(F0.1)", [](kit::Items &it) { it.value(tc_real8, std::numeric_limits<double>::infinity()).end(); }, "Inf\n"},
     {"(F0.1)", [](kit::Items &it) { it.value(tc_real4, -std::numeric_limits<float>::infinity()).end(); },
      "-Inf\n"},
@@ -117,6 +127,69 @@ TEST(FormattedWrite, Fields) {
         c.items(items);
         EXPECT_EQ(wfmt::write(wfmt::unit, c.flags, items, kit::CharFormat(c.format)), c.status) << c.format;
         EXPECT_EQ(f.text(), c.file) << c.format;
+    }
+}
+
+struct RecordTypeCase {
+    const char *what;
+    uint8_t rectype;
+    uint8_t carriage;
+    int64_t recl;
+    std::vector<const char *> texts;   // one statement "(A)" each
+    std::string file;
+    int32_t status = 0;
+};
+
+const RecordTypeCase record_type_cases[] = {
+    {"variable: after the leading length word", 2, 3, 16, {"abc"}, std::string("\x03\0\0\0abc\x03\0\0\0", 11)},
+    {"variable: RECL counts the length words", 2, 3, 11, {"abcd"}, "", 66},
+    {"fixed, NONE: padded to RECL", 1, 3, 6, {"abc", "defghi"}, "abc   defghi"},
+    {"fixed, LIST: a column less for the line end", 1, 2, 6, {"abcdef"}, "", 66},
+    {"stream", 5, 3, 10, {"abc", "d"}, "abcd"},
+    {"stream CRLF", 8, 3, 10, {"abc"}, "abc\r\n"},
+    {"segmented", 3, 3, 16, {"abc"}, "", 44},
+    // FORTRAN: the first character is the carriage control.
+    {"FORTRAN", 6, 1, 139, {" abc", "0def"}, "abc\r\n\ndef\r"},
+};
+
+TEST(FormattedWrite, RecordTypesAndCarriageControl) {
+    for (const RecordTypeCase &c : record_type_cases) {
+        kit::TempDir dir;
+        const std::string path = dir.file("r");
+        kit::Connection conn = wfmt::default_connection(path);
+        conn.rectype = c.rectype;
+        conn.carriage = c.carriage;
+        conn.recl = c.recl;
+        conn.recl_default = false;
+        kit::connect_unit(wfmt::unit, conn);
+        int32_t status = 0;
+        for (const char *t : c.texts) {
+            kit::Items items;
+            items.chars(t, static_cast<int64_t>(strlen(t))).end();
+            status = wfmt::write(wfmt::unit, iostat, items, kit::CharFormat("(A)"));
+            if (status != 0) break;
+        }
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_EQ(kit::read_file(path), c.file) << c.what;
+    }
+}
+
+TEST(FormattedWrite, ADollarKeepsAFortranLineOpen) {
+    for (const bool dollar : {false, true}) {
+        kit::TempDir dir;
+        const std::string path = dir.file("r");
+        kit::Connection conn = wfmt::default_connection(path);
+        conn.carriage = 1;
+        conn.recl = 139;
+        kit::connect_unit(wfmt::unit, conn);
+        kit::Items first, second;
+        first.chars("abc", 3).end();
+        second.chars("def", 3).end();
+        ASSERT_EQ(wfmt::write(wfmt::unit, iostat, first, kit::CharFormat(dollar ? "(' ',A,$)" : "(' ',A)")), 0);
+        ASSERT_EQ(wfmt::write(wfmt::unit, iostat, second, kit::CharFormat("(' ',A)")), 0);
+        // A prompt ends without its carriage return; the next line starts
+        // with the line feed it owes either way.
+        EXPECT_EQ(kit::read_file(path), dollar ? "abc\ndef\r" : "abc\r\ndef\r");
     }
 }
 
