@@ -3,10 +3,9 @@
 // WRITE (10,'(I12)') i beside fprintf(f, "%12d\n", i); the I12 statement
 // also with its format given as text, compiled by every statement.
 //
-// Unit 10 is connected by hand the way the default OPEN connects a formatted
-// sequential unit (stream LF records, LIST carriage control, a record length
-// of 134 that may grow, an 8192-byte buffer), buffered as FORT_BUFFERED=yes
-// makes it or unbuffered (one write(2) per record).  Both sides write to
+// The unit is connected by hand the way the default OPEN connects a
+// formatted sequential unit (examples/hand_connection.h), buffered as
+// FORT_BUFFERED=yes makes it or unbuffered (one write(2) per record).  Both sides write to
 // /dev/null, so the ratio is the cost of the statement itself.  The "heap"
 // counter is the heap calls per statement.
 
@@ -18,52 +17,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kestle/core.h"
+#include "examples/hand_connection.h"
 #include "kestle/format.h"
 #include "kestle/types/io_block.h"
-#include "kestle/types/isb.h"
-#include "kestle/types/lub.h"
-#include "kestle/types/stmt_kind.h"
-#include "kestle/units.h"
 
 namespace {
 
-constexpr int64_t record_length = 134, buffer_size = 8192;
-
 void connect_null_unit(int32_t unit, bool buffered) {
-    LUB *u = nullptr;
-    for__acquire_lun(unit, &u, nullptr, sk_open);
-    static const char name[] = "/dev/null";
-    void *copy = nullptr;
-    for__get_vm(sizeof name, 0, &copy);
-    memcpy(copy, name, sizeof name);
-    u->lub_a_file_name = static_cast<char *>(copy);
-    u->lub_file_name_len = sizeof name - 1;
-    u->lub_fd = open(name, O_WRONLY);
-    void *buf = nullptr;
-    for__get_vm(buffer_size + 16, 0, &buf);
-    memcpy(static_cast<char *>(buf) + buffer_size, "@#3#5#7#9#0#3#5", 16);
-    u->lub_a_buf = u->lub_a_cur = u->lub_a_data_end = static_cast<char *>(buf);
-    u->lub_buf_size = buffer_size;
-    u->lub_recl = u->lub_recl_spec = record_length;
-    u->lub_a_buf_limit = u->lub_a_buf + record_length;
-    u->lub_recl_default = 1;
-    u->lub_recnum = 1;
-    u->lub_rectype = 6;
-    u->lub_layout = 3;
-    u->lub_carriage = 2;
-    u->lub_formatted = 1;
-    u->lub_access_sequential = 1;
-    u->lub_write_buffered = u->lub_buffered = buffered ? 1 : 0;
-    void *isb = nullptr;
-    for__get_vm(kestle::isb::block_size, 0, &isb);
-    memset(isb, 0, kestle::isb::block_size);
-    u->lub_a_fmt_isb = static_cast<ISB *>(isb);
-    u->lub_a_fmt_isb->isb_a_lub = u;
-    u->lub_a_ldir_isb = static_cast<ldir_isb *>(isb);
-    u->lub_connected = 1;
-    for__add_to_lf_table(u);
-    for__release_lun(unit);
+    hand::connect_formatted(unit, "/dev/null", open("/dev/null", O_WRONLY), buffered);
 }
 
 // Compiled formats as a compiler lays them out: {opcode, flags, e, d}, r, w.

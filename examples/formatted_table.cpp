@@ -20,57 +20,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hand_connection.h"
 #include "kestle/core.h"
 #include "kestle/format.h"
 #include "kestle/types/io_block.h"
-#include "kestle/types/isb.h"
-#include "kestle/types/lub.h"
-#include "kestle/types/stmt_kind.h"
-#include "kestle/units.h"
 
 namespace {
-
-constexpr int64_t record_length = 134, buffer_size = 8192;
-
-void *heap(int64_t n) {
-    void *p = nullptr;
-    for__get_vm(n, 0, &p);
-    return p;
-}
-
-// Stream LF records with LIST carriage control, a record length of 133
-// characters and its terminator, an 8192-byte buffer, the unit's ISB.
-void connect(int32_t unit, const char *name, int fd) {
-    LUB *u = nullptr;
-    for__acquire_lun(unit, &u, nullptr, sk_open);
-    const size_t n = strlen(name);
-    char *copy = static_cast<char *>(heap(static_cast<int64_t>(n) + 1));
-    memcpy(copy, name, n + 1);
-    u->lub_a_file_name = copy;
-    u->lub_file_name_len = static_cast<int16_t>(n);
-    u->lub_fd = fd;
-    char *buf = static_cast<char *>(heap(buffer_size + 16));
-    memcpy(buf + buffer_size, "@#3#5#7#9#0#3#5", 16);
-    u->lub_a_buf = u->lub_a_cur = u->lub_a_data_end = buf;
-    u->lub_buf_size = buffer_size;
-    u->lub_recl = u->lub_recl_spec = record_length;
-    u->lub_a_buf_limit = buf + record_length;
-    u->lub_recl_default = 1;
-    u->lub_recnum = 1;
-    u->lub_rectype = 6;
-    u->lub_layout = 3;
-    u->lub_carriage = 2;
-    u->lub_formatted = 1;
-    u->lub_access_sequential = 1;
-    void *isb = heap(kestle::isb::block_size);
-    memset(isb, 0, kestle::isb::block_size);
-    u->lub_a_fmt_isb = static_cast<ISB *>(isb);
-    u->lub_a_fmt_isb->isb_a_lub = u;
-    u->lub_a_ldir_isb = static_cast<ldir_isb *>(isb);
-    u->lub_connected = 1;
-    for__add_to_lf_table(u);
-    for__release_lun(unit);
-}
 
 // FORMAT (A8, F12.1, ES14.4): items {opcode, flags, e, d}, r, w.
 const uint32_t format_100[] = {
@@ -110,9 +65,9 @@ void write_table(int32_t unit) {
 int main(int argc, char **argv) {
     const int32_t count = argc;
     for_rtl_init_(&count, argv);
-    connect(6, "stdout", STDOUT_FILENO);
+    hand::connect_formatted(6, "stdout", STDOUT_FILENO);
     const char *path = "planets.txt";
-    connect(10, path, open(path, O_RDWR | O_CREAT | O_TRUNC, 0644));
+    hand::connect_formatted(10, path, open(path, O_RDWR | O_CREAT | O_TRUNC, 0644));
 
     puts("unit 6:");
     fflush(stdout);

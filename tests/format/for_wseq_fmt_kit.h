@@ -13,6 +13,7 @@
 #include "tests/kit/format.h"
 #include "tests/kit/io.h"
 #include "tests/kit/items.h"
+#include "tests/kit/child.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/kit/units.h"
 
@@ -22,6 +23,9 @@ namespace cf = kestle::cf;
 
 inline constexpr int32_t unit = 10;
 inline constexpr uint64_t iostat = cf::err_handled;
+
+// Children print their messages without a traceback.
+inline kit::ChildOptions quiet() { return kit::with_env({{"FOR_DISABLE_STACK_TRACE", "yes"}}); }
 
 inline kit::Connection default_connection(const std::string &path, bool buffered = false) {
     return {.name = path, .recl = 134, .buffer = 8192, .rectype = 6, .carriage = 2, .buffered = buffered,

@@ -12,16 +12,14 @@
 #include <vector>
 
 #include "tests/format/for_wseq_fmt_kit.h"
-#include "tests/kit/child.h"
 
 namespace {
 
 using wfmt::File;
+using wfmt::iostat;
+using wfmt::quiet;
+using wfmt::unit;
 namespace cf = kestle::cf;
-constexpr uint64_t iostat = wfmt::iostat;
-constexpr int32_t unit = wfmt::unit;
-
-kit::ChildOptions quiet() { return kit::with_env({{"FOR_DISABLE_STACK_TRACE", "yes"}}); }
 
 TEST(FormattedWriteCharFormat, CompiledAtEachStatementAndFreedAtItsEndOrAfterItsError) {
     File f;

@@ -15,17 +15,15 @@
 #include "kestle/core.h"
 #include "kestle/units.h"
 #include "tests/format/for_wseq_fmt_kit.h"
-#include "tests/kit/child.h"
 #include "tests/kit/transfer_keys.h"
 
 namespace {
 
 using wfmt::File;
+using wfmt::iostat;
+using wfmt::quiet;
+using wfmt::unit;
 namespace cf = kestle::cf;
-constexpr uint64_t iostat = wfmt::iostat;
-constexpr int32_t unit = wfmt::unit;
-
-kit::ChildOptions quiet() { return kit::with_env({{"FOR_DISABLE_STACK_TRACE", "yes"}}); }
 
 TEST(FormattedWriteCalls, AListSplitOverCallsContinuesTheStatement) {
     struct Case {

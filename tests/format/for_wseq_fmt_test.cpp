@@ -77,8 +77,9 @@ const std::vector<Case> record_cases = {
     {"(DT)", ints({1}), "", 61},
 };
 
-TEST(FormattedWrite, Records) {
-    for (const Case &c : record_cases) {
+// Each case on a unit of its own.
+void run(const std::vector<Case> &cases) {
+    for (const Case &c : cases) {
         File f;
         kit::Items items;
         c.items(items);
@@ -86,6 +87,8 @@ TEST(FormattedWrite, Records) {
         EXPECT_EQ(f.text(), c.file) << c.format;
     }
 }
+
+TEST(FormattedWrite, Records) { run(record_cases); }
 
 const char ab[] = "ab", cd[] = "cd", abc[] = "abc";
 
@@ -120,15 +123,7 @@ const std::vector<Case> field_cases = {
     {"(F5.1)", [](kit::Items &it) { it.value(tc_int4, 0x3FC00000).end(); }, "  1.5\n", 0, iostat | cf::coerce_types},
 };
 
-TEST(FormattedWrite, Fields) {
-    for (const Case &c : field_cases) {
-        File f;
-        kit::Items items;
-        c.items(items);
-        EXPECT_EQ(wfmt::write(wfmt::unit, c.flags, items, kit::CharFormat(c.format)), c.status) << c.format;
-        EXPECT_EQ(f.text(), c.file) << c.format;
-    }
-}
+TEST(FormattedWrite, Fields) { run(field_cases); }
 
 struct RecordTypeCase {
     const char *what;
