@@ -114,7 +114,12 @@ bool room_for(LUB &u, int64_t n, int64_t divisor) {
     int64_t preferred = u.lub_recl / divisor;
     if (preferred < 512) preferred = 512;
     if (preferred < need) preferred = need;
-    return for__adjust_buffer(&u, need, preferred) == 0;
+    // A T past the buffer's end leaves the current pointer where a moved
+    // buffer does not take it along: it is kept as an offset instead.
+    const uintptr_t offset = cur - reinterpret_cast<uintptr_t>(u.lub_a_buf);
+    if (for__adjust_buffer(&u, need, preferred) != 0) return false;
+    u.lub_a_cur = u.lub_a_buf + offset;
+    return true;
 }
 
 int32_t end_record(LUB &u, bool another) {

@@ -64,6 +64,11 @@ const std::vector<Case> record_cases = {
      " 1.0 2.0 3.0\n 4.0\n"},
     // A record that outgrows the record length grows with it.
     {"(150('x'))", ints({}), std::string(150, 'x') + "\n"},
+    {"(9000('x'))", ints({}), std::string(9000, 'x') + "\n"},   // past the buffer
+    {"(T9000,I1)", ints({7}), std::string(8999, ' ') + "7\n"},
+    {"(T9000,'x')", ints({}), std::string(8999, ' ') + "x\n"},
+    {"(T9000,2X,'x')", ints({}), std::string(9001, ' ') + "x\n"},
+    {"(T9000,9000X,'x')", ints({}), std::string(17999, ' ') + "x\n"},
     // Formats that run out of data edit descriptors.
     {"(I5,*(X))", ints({1}), "    1\n"},
     {"(I5,*(X))", ints({1, 2}), "", 105},
