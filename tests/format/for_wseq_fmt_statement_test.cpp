@@ -333,4 +333,41 @@ TEST(FormattedWriteVfe, AWidthChangedBetweenCallsIsTakenByTheNextCall) {
     }
 }
 
+// The statement's SIGN= and ROUND= and the converter option of
+// control_flags bit 40 reach the fields through the ISB.
+TEST(FormattedWriteModes, SpecifiersAndOptionsReachTheFields) {
+    struct Case {
+        const char *what;
+        const char *format;
+        double value;
+        const char *sign;
+        const char *round;
+        uint64_t flags;
+        std::string file;
+    } const cases[] = {
+        {"plain", "(F5.1)", 0.25, nullptr, nullptr, 0, "  0.2\n"},
+        {"SIGN='PLUS'", "(F5.1)", 0.25, "PLUS", nullptr, 0, " +0.2\n"},
+        {"SIGN='PLUS', SS in the format", "(SS,F5.1)", 0.25, "PLUS", nullptr, 0, "  0.2\n"},
+        {"ROUND='UP'", "(F5.1)", 0.21, nullptr, "UP", 0, "  0.3\n"},
+        {"ROUND='UP', RD in the format", "(RD,F5.1)", 0.29, nullptr, "UP", 0, "  0.2\n"},
+        {"a negative zero result", "(F5.1)", -0.01, nullptr, nullptr, 0, "  0.0\n"},
+        {"a negative zero result, option 40", "(F5.1)", -0.01, nullptr, nullptr, cf::converter_option_40, " -0.0\n"},
+    };
+    for (const Case &c : cases) {
+        File f;
+        kit::TransferKeys keys;
+        if (c.sign != nullptr) keys.sign(c.sign);
+        if (c.round != nullptr) keys.round(c.round);
+        kit::Items items;
+        items.value(tc_real8, c.value).end();
+        kit::IoBlock blk;
+        const kit::CharFormat format(c.format);
+        EXPECT_EQ(for_write_seq_fmt(blk, unit, kit::flags({iostat, cf::char_format, cf::has_key_list, c.flags}),
+                                    items.items(), items.args(), format.get(), keys.desc(), keys.args()),
+                  0)
+            << c.what;
+        EXPECT_EQ(f.text(), c.file) << c.what;
+    }
+}
+
 }  // namespace

@@ -123,6 +123,7 @@ const std::vector<Case> field_cases = {
     {"(E)", [](kit::Items &it) { it.value(tc_real4, 1.5f).end(); }, "  0.1500000E+01\n"},
     {"(F)", [](kit::Items &it) { it.value(tc_real8, 1.5).end(); }, "       1.5000000000000000\n"},
     {"(E)", ints({1}), "", 61},
+    {"(Q,I2)", ints({5, 1}), " 1\n"},   // Q takes an item and writes nothing
     // The coerce-types option writes a real under I as the integer of the same bits.
     {"(I12)", [](kit::Items &it) { it.value(tc_real4, 1.0f).end(); }, "  1065353216\n", 0, iostat | cf::coerce_types},
     {"(F5.1)", [](kit::Items &it) { it.value(tc_int4, 0x3FC00000).end(); }, "  1.5\n", 0, iostat | cf::coerce_types},
