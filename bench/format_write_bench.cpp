@@ -23,7 +23,11 @@
 
 namespace {
 
+// Each unit is connected once, however often a benchmark runs.
 void connect_null_unit(int32_t unit, bool buffered) {
+    static bool connected[16];
+    if (connected[unit]) return;
+    connected[unit] = true;
     hand::connect_formatted(unit, "/dev/null", open("/dev/null", O_WRONLY), buffered);
 }
 

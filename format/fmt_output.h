@@ -77,7 +77,7 @@ struct item_walk {
     bool empty_met;           // an item without elements was met in this call
 };
 
-// B11 and B12: the field width of the descriptor in the ISB for the item,
+// The field width of the descriptor in the ISB for the item,
 // and the value written into the record.  0, or the status of the error
 // disposition rule (the error is then delivered).
 int32_t write_field(LUB &u, ISB &b, const dsc_itm_info &item);

@@ -61,7 +61,7 @@ int32_t g_width(ISB &b, const dsc_itm_info &it, bool min_width) {
     return not_taken;
 }
 
-// B11 by base opcode: 0, or not_taken.
+// The field width by base opcode: 0, or not_taken.
 int32_t field_width(ISB &b, const dsc_itm_info &it) {
     const int tc = it.type;
     const bool w0 = b.isb_w == 0;

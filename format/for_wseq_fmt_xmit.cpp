@@ -287,7 +287,8 @@ private:
         return taken::element;
     }
 
-    // B9 and B10: the next element for the descriptor in hand.
+    // The next element for the descriptor in hand; derived-type values
+    // under DT go to their child procedure.
     taken take() {
         if (w_.pending >= 2) return next_element();
         const bool dt = b_.isb_opcode == op_dt;
