@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include "kestle/memory.h"
 #include "tests/kit/child.h"
 #include "tests/kit/dope.h"
+#include "tests/kit/section.h"
 
 namespace {
 
@@ -150,23 +150,6 @@ TEST(OmpAllocPrivate, StorageThatCannotBeHadIsSevere41) {
     }
 }
 
-// The byte offsets from the base of the elements of a section, in array
-// element order: an odometer over the extents.
-std::vector<int64_t> element_offsets(const std::vector<std::pair<int64_t, int64_t>> &dims) {
-    std::vector<int64_t> out;
-    for (const auto &d : dims)
-        if (d.first <= 0) return out;
-    std::vector<int64_t> at(dims.size(), 0);
-    for (;;) {
-        int64_t offset = 0;
-        for (size_t d = 0; d < dims.size(); ++d) offset += at[d] * dims[d].second;
-        out.push_back(offset);
-        size_t d = 0;
-        while (d < dims.size() && ++at[d] == dims[d].first) at[d++] = 0;
-        if (d == dims.size()) return out;
-    }
-}
-
 TEST(OmpPrivateCopy, FirstprivateGathersAndLastprivateScattersInArrayElementOrder) {
     struct Case {
         const char *what;
@@ -187,39 +170,27 @@ TEST(OmpPrivateCopy, FirstprivateGathersAndLastprivateScattersInArrayElementOrde
         {"rank 31", 4, std::vector<std::pair<int64_t, int64_t>>(31, {1, 8})},
     };
     for (const Case &c : cases) {
-        const std::vector<int64_t> offsets = element_offsets(c.dims);
-        int64_t low = 0, high = 0;
-        for (int64_t o : offsets) {
-            low = std::min(low, o);
-            high = std::max(high, o + c.elem_len);
-        }
-        // Room around the section shows any byte written outside it.
-        const int64_t margin = 40;
-        std::vector<unsigned char> store(static_cast<size_t>(high - low + 2 * margin));
-        for (size_t i = 0; i < store.size(); ++i) store[i] = static_cast<unsigned char>(i * 7 + 1);
-        unsigned char *const base = store.data() + margin - low;
-
+        kit::Section outer_section(c.elem_len, c.dims);
+        Dope outer = outer_section.dope();
         const auto rank = static_cast<int64_t>(c.dims.size());
-        Dope outer(rank);
-        outer.base(base).elem_len(c.elem_len).flags(0x1);
-        for (int64_t d = 0; d < rank; ++d) outer.dim(d, c.dims[d].first, c.dims[d].second, 1 - d);
         Dope priv = scribbled(rank);
         unsigned char *const copy = static_cast<unsigned char *>(_f90_alloc_private(priv.get(), outer.get()));
 
         _f90_firstprivate_copy(priv.get(), outer.get());
         std::vector<unsigned char> gathered;
-        for (int64_t o : offsets) gathered.insert(gathered.end(), base + o, base + o + c.elem_len);
+        for (size_t e = 0; e < outer_section.count(); ++e)
+            gathered.insert(gathered.end(), outer_section.element(e), outer_section.element(e) + c.elem_len);
         ASSERT_EQ(std::vector<unsigned char>(copy, copy + gathered.size()), gathered) << c.what;
 
         for (size_t i = 0; i < gathered.size(); ++i) copy[i] = static_cast<unsigned char>(~copy[i]);
-        std::vector<unsigned char> expected = store;
-        for (size_t e = 0; e < offsets.size(); ++e)
+        std::vector<unsigned char> expected = outer_section.store();
+        for (size_t e = 0; e < outer_section.count(); ++e)
             for (int64_t b = 0; b < c.elem_len; ++b) {
-                const auto at = static_cast<size_t>(margin - low + offsets[e] + b);
-                expected[at] = static_cast<unsigned char>(~expected[at]);
+                unsigned char &byte = expected[outer_section.at(e) + static_cast<size_t>(b)];
+                byte = static_cast<unsigned char>(~byte);
             }
         _f90_lastprivate_copy(priv.get(), outer.get());
-        EXPECT_EQ(store, expected) << c.what;
+        EXPECT_EQ(outer_section.store(), expected) << c.what;
         _f90_free_private(priv.get());
     }
 }
