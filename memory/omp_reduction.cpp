@@ -15,7 +15,6 @@
 
 #include "kestle/memory.h"
 #include "kestle/support.h"
-#include "memory/derived_internal.h"
 #include "memory/omp_walk.h"
 
 namespace {
@@ -134,6 +133,7 @@ E combine(E o, E p) {
 // is read: the rule whatever the steps and however the ranges overlap.
 template <class E, int32_t Op>
 void combine_run(char *o, int64_t o_step, const char *p, int64_t p_step, int64_t n) {
+#pragma GCC unroll 4
     for (int64_t i = 0; i < n; ++i) {
         store(o, combine<E, Op>(load<E>(o), load<E>(p)));
         o += o_step;
@@ -218,10 +218,23 @@ E identity(int32_t code) {
     }
 }
 
+// The identity repeated into a 16-byte unit (an element of 16 or 32 bytes
+// is its own unit) stored unit by unit, the elements that do not fill a unit
+// one by one; a 1-byte identity is one memset.
 template <class E>
 void fill_identity(char *base, int64_t count, int32_t code) {
     const E v = identity<E>(code);
-    kestle::fill_elements(base, static_cast<int32_t>(sizeof(E)), count, &v);
+    constexpr auto size = static_cast<int64_t>(sizeof(E));
+    if constexpr (size == 1) {
+        kestle_fast_memset(base, static_cast<unsigned char>(v), static_cast<size_t>(count));
+    } else {
+        constexpr int64_t per_unit = size < 16 ? 16 / size : 1;
+        unsigned char unit[per_unit * size];
+        for (int64_t j = 0; j < per_unit; ++j) memcpy(unit + j * size, &v, sizeof v);
+        int64_t i = 0;
+        for (; i + per_unit <= count; i += per_unit) memcpy(base + i * size, unit, sizeof unit);
+        for (; i < count; ++i) memcpy(base + i * size, &v, sizeof v);
+    }
 }
 
 using CombineFn = void (*)(const Outer &, const char *, int64_t);

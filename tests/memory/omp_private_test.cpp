@@ -145,7 +145,11 @@ TEST(OmpAllocPrivate, StorageThatCannotBeHadIsSevere41) {
             },
             quiet());
         EXPECT_TRUE(r.exited && r.status == 41) << c.what << describe(r);
-        EXPECT_EQ(r.err, "viruvi: severe (41): insufficient virtual memory\n") << c.what;
+        // A sanitizer's allocator may say its word first.
+        const std::string message = "viruvi: severe (41): insufficient virtual memory\n";
+        EXPECT_TRUE(r.err.size() >= message.size() && r.err.compare(r.err.size() - message.size(), std::string::npos,
+                                                                     message) == 0)
+            << c.what << ": " << r.err;
         EXPECT_EQ(r.out, "") << c.what;
     }
 }
