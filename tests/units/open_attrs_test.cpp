@@ -27,21 +27,12 @@ namespace {
 
 namespace cf = kestle::cf;
 namespace oa = kestle::oa;
-using open_driver::chars;
-using open_driver::flag;
-using open_driver::integer;
-using open_driver::open_unit;
-using open_driver::Spec;
+using namespace open_driver;
 
 constexpr char guard[] = "@#3#5#7#9#0#3#5";
 bool guard_after(const LUB *u, int64_t at) { return memcmp(u->lub_a_buf + at, guard, 16) == 0; }
 
-class OpenAttrs : public ::testing::Test {
-protected:
-    void SetUp() override { open_driver::clean_environment(); }
-    std::string file(const std::string &name) const { return dir_.file(name); }
-    kit::TempDir dir_;
-};
+class OpenAttrs : public Fixture {};
 
 struct Shape {
     const char *what;

@@ -17,10 +17,7 @@ namespace {
 
 namespace cf = kestle::cf;
 using namespace std::string_literals;
-using open_driver::chars;
-using open_driver::integer;
-using open_driver::open_unit;
-using open_driver::Spec;
+using namespace open_driver;
 
 const std::string endfile_le = "\x01\x00\x00\x00\x1A\x01\x00\x00\x00"s;
 const std::string endfile_be = "\x00\x00\x00\x01\x1A\x00\x00\x00\x01"s;
@@ -36,8 +33,9 @@ struct Case {
     bool at_end;         // the record number is the at-end marker
 };
 
-TEST(OpenPosition, AppendStepsBackOverAnEndfileRecord) {
-    open_driver::clean_environment();
+class OpenPosition : public Fixture {};
+
+TEST_F(OpenPosition, AppendStepsBackOverAnEndfileRecord) {
     const Spec unformatted = chars(kw_form, "UNFORMATTED"), append = chars(kw_position, "APPEND");
     const Spec fixed = chars(kw_recordtype, "FIXED"), formatted = chars(kw_form, "FORMATTED");
     const Case cases[] = {
@@ -62,11 +60,10 @@ TEST(OpenPosition, AppendStepsBackOverAnEndfileRecord) {
         {"ACCESS='APPEND' length-byte-blocked", "K\x03" "abc" "\x03\x82"s, {unformatted, chars(kw_access, "APPEND")}, cf::length_byte_blocked, 6, true},
         {"ACCESS='APPEND' length-byte-blocked, empty", "", {unformatted, chars(kw_access, "APPEND")}, cf::length_byte_blocked, 0, true},
     };
-    kit::TempDir dir;
     int32_t unit = 10;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string f = dir.file("p" + std::to_string(unit));
+        const std::string f = file("p" + std::to_string(unit));
         kit::write_file(f, c.contents);
         std::vector<Spec> specs = {chars(kw_file, f), chars(kw_status, "OLD")};
         specs.insert(specs.end(), c.specs.begin(), c.specs.end());
@@ -83,10 +80,8 @@ TEST(OpenPosition, AppendStepsBackOverAnEndfileRecord) {
     }
 }
 
-TEST(OpenPosition, WhatEachPositionLeaves) {
-    open_driver::clean_environment();
-    kit::TempDir dir;
-    const std::string f = dir.file("w");
+TEST_F(OpenPosition, WhatEachPositionLeaves) {
+    const std::string f = file("w");
     kit::write_file(f, "abc\n");
     struct Row {
         std::vector<Spec> specs;

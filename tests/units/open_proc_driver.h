@@ -5,6 +5,8 @@
 // the release of a connected one.  Stands in for OPEN until OPEN exists.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include "kestle/units.h"
 #include "tests/kit/io.h"
 #include "tests/kit/keys.h"
+#include "tests/kit/temp_dir.h"
 
 extern "C" char **environ;
 
@@ -100,6 +103,15 @@ inline int32_t close_unit(int32_t unit) {
     if (const int32_t r = for__acquire_lun(unit, &u, nullptr, sk_close); r != 0) return r;
     return for__close_default(u, 1);
 }
+
+// A test of its own process: no variable of the caller's environment, and
+// a fresh directory for its files.
+class Fixture : public ::testing::Test {
+protected:
+    void SetUp() override { clean_environment(); }
+    std::string file(const std::string &name) const { return dir_.file(name); }
+    kit::TempDir dir_;
+};
 
 // The unit's descriptor offset.
 inline int64_t offset(const LUB *u) { return lseek(u->lub_fd, 0, SEEK_CUR); }

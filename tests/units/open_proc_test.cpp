@@ -28,18 +28,9 @@ namespace {
 
 namespace cf = kestle::cf;
 namespace oa = kestle::oa;
-using open_driver::chars;
-using open_driver::flag;
-using open_driver::integer;
-using open_driver::open_unit;
-using open_driver::Spec;
+using namespace open_driver;
 
-class OpenProc : public ::testing::Test {
-protected:
-    void SetUp() override { open_driver::clean_environment(); }
-    std::string file(const std::string &name) const { return dir_.file(name); }
-    kit::TempDir dir_;
-};
+class OpenProc : public Fixture {};
 
 // The lowest free descriptor: a failed OPEN must leave it where it was.
 int lowest_free_descriptor() {
