@@ -131,4 +131,48 @@ KESTLE_EXPORT int32_t for_dealloc_all_nopdtlen(dope_vector *xdesc, void *object,
 // of its parent part.
 KESTLE_EXPORT void for_finalize(dope_vector *xdesc, void *object);
 
+// ---- C descriptors ---------------------------------------------------------
+// The functions C code calls on a CFI_cdesc_t (kestle/types/cfi.h).  Each
+// returns a status code of kestle::cfi (0 success) and issues no message;
+// a descriptor is changed only once every check of the call has passed.
+// Every descriptor given is checked first, the result before the source, in
+// this order: version 8, rank 4, type 5, attribute 6, element length 3, and,
+// for an array with storage, extents 7.  Indices and bounds are 64-bit.
+struct CFI_cdesc_t;
+
+// The version is refused unless it is kestle::cfi::CFI_VERSION.  Character,
+// structure and other types take elem_len (not 0); the others the length
+// their type implies.  Dimensions are filled only with a base address:
+// lower bounds 0, strides of a contiguous array.
+KESTLE_EXPORT int32_t for_CFI_establish(CFI_cdesc_t *dv, void *base_addr, int64_t attribute, int64_t type,
+                                        uint64_t elem_len, int64_t rank, const int64_t *extents, int32_t version);
+// The element at the subscripts, or null for an invalid descriptor, no
+// storage or a subscript out of bounds (the last dimension of an
+// assumed-size array has no bounds).
+KESTLE_EXPORT void *for_CFI_address(const CFI_cdesc_t *dv, const int64_t *subscripts);
+// ALLOCATE of an allocatable (2) or pointer (1) with the bounds given; the
+// length argument counts for character only.  9 when an extent is negative,
+// when the size or a stride does not fit in 63 bits, or when no storage is
+// had.
+KESTLE_EXPORT int32_t for_CFI_allocate(CFI_cdesc_t *dv, const int64_t *lower_bounds, const int64_t *upper_bounds,
+                                       uint64_t elem_len);
+KESTLE_EXPORT int32_t for_CFI_deallocate(CFI_cdesc_t *dv);
+// 1 or 0; 0 for an invalid descriptor or one without storage.
+KESTLE_EXPORT int32_t for_CFI_is_contiguous(const CFI_cdesc_t *dv);
+// Points an established result at a section of the source; a zero stride
+// drops its dimension.  Null bounds or strides mean the source's bounds and
+// stride 1.  The bounds are the caller's to keep within the source.
+KESTLE_EXPORT int32_t for_CFI_section(CFI_cdesc_t *result, const CFI_cdesc_t *source, const int64_t *lower_bounds,
+                                      const int64_t *upper_bounds, const int64_t *strides);
+// Points the result at the part of each source element that begins
+// displacement bytes in; elem_len counts for character, structure and other
+// results only.
+KESTLE_EXPORT int32_t for_CFI_select_part(CFI_cdesc_t *result, const CFI_cdesc_t *source, uint64_t displacement,
+                                          uint64_t elem_len);
+// Pointer assignment: the result (a pointer) takes the source's storage and
+// shape, with the lower bounds given when they are; a null source
+// disassociates it.
+KESTLE_EXPORT int32_t for_CFI_setpointer(CFI_cdesc_t *result, const CFI_cdesc_t *source,
+                                         const int64_t *lower_bounds);
+
 KESTLE_END_C

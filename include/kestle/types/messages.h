@@ -149,6 +149,17 @@ inline constexpr int format_syntax         = 62;   // "syntax error in format, u
 inline constexpr int vfe_value             = 68;   // "variable format expression value error, unit %d, file %s"
 inline constexpr int unlimited_empty       = 181;  // "Unlimited-format-item is *(format-item-list). ..."
 
+// ---- list-directed and namelist I/O ----
+inline constexpr int mixed_file_access     = 31;   // "mixed file access modes, unit %d, file %s"
+inline constexpr int inconsistent_rectype  = 44;   // "inconsistent record type, unit %d, file %s"
+inline constexpr int too_much_data         = 67;   // the IOSTAT value of a WRITE to an internal file without records
+inline constexpr int exceeds_recl          = 97;   // "write exceeds the record length of the file, unit %d, file %s"
+inline constexpr int write_to_self         = 768;  // "Internal file write-to-self; undefined results" (warning)
+
+// ---- formatted output ----
+inline constexpr int no_data_edit          = 105;  // "there is no data-edit-descriptor to match a data-item in the I/O list, ..."
+inline constexpr int dt_format_required    = 125;  // "A derived type variable in this statement requires a DT format specifier ..."
+
 // Signals and floating-point traps.
 inline constexpr int floating_overflow       = 72;
 inline constexpr int floating_divide_by_zero = 73;
