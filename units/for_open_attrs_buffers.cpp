@@ -11,6 +11,7 @@
 #include "kestle/core.h"
 #include "kestle/cvt_int.h"
 #include "kestle/types/isb.h"
+#include "kestle/types/ldir_isb.h"
 #include "kestle/types/messages.h"
 #include "kestle/units.h"
 #include "units/for_open_attrs.h"

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,10 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "kestle/format.h"
 #include "kestle/types/control_flags.h"
 #include "kestle/types/keywords.h"
 #include "kestle/units.h"
 #include "tests/kit/child.h"
+#include "tests/kit/format.h"
+#include "tests/kit/items.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/units/open_proc_driver.h"
 
@@ -331,26 +335,60 @@ TEST_F(OpenProc, ShareLocksBetweenUnitsAndTheirRelease) {
     EXPECT_EQ(out.out, "1") << describe(out);
 }
 
+// Under the compatibility dialect a record ended by $ stays pending on its
+// file (its unit is the entry's holder) until another statement works on
+// the file.
+void leave_prompt(int32_t unit) {
+    kit::Items items;
+    const char prompt[] = "Name? ";
+    items.chars(prompt, 6).end();
+    kit::IoBlock blk;
+    if (for_write_seq_fmt(blk, unit, cf::err_handled | cf::char_format, items.items(), items.args(),
+                          kit::CharFormat("(A,$)").get()) != 0)
+        _exit(5);
+}
+
 TEST_F(OpenProc, AnotherUnitsPendingRecordIsWrittenFirst) {
     const std::string f = file("p");
-    const auto holder = open_unit(10, {chars(kw_file, f)});
+    const auto holder = open_unit(10, {chars(kw_file, f)}, cf::compat_dialect);
     ASSERT_EQ(holder.result, 0);
-    LUB *h = holder.lub;
-    // What a formatted WRITE leaves after a $ edit descriptor: a record
-    // without its line end, pending on the file.
-    memcpy(h->lub_a_buf, "Name? ", 6);
-    h->lub_a_cur = h->lub_a_buf + 6;
-    h->lub_cc_pending = 1;
-    h->lub_a_file_entry->holder = h;
-    h->lub_a_file_entry->pending = 1;
+    const LUB *h = holder.lub;
+    leave_prompt(10);
+    ASSERT_EQ(kit::read_file(f), "");
+    ASSERT_EQ(h->lub_a_file_entry->pending, 1);
     const int64_t records = h->lub_recnum;
 
     const auto o = open_unit(11, {chars(kw_file, f), chars(kw_status, "OLD")});
     ASSERT_EQ(o.result, 0);
-    EXPECT_EQ(kit::read_file(f), "Name? ") << "a prompt without a line end";
+    EXPECT_EQ(kit::read_file(f), "Name? \n") << "a file holds no line open";
     EXPECT_EQ(h->lub_recnum, records + 1);
     EXPECT_EQ(h->lub_no_record, 0);
     EXPECT_EQ(h->lub_a_file_entry->pending, 0);
+}
+
+TEST_F(OpenProc, APendingPromptOnATerminalStaysWithoutItsLineEnd) {
+    const auto r = kit::run_child([] {
+        int master = -1, slave = -1;
+        char device[256];
+        if (openpty(&master, &slave, device, nullptr, nullptr) != 0) {
+            printf("no terminal");
+            return;
+        }
+        dup2(slave, STDOUT_FILENO);   // unit 6 is on the terminal
+        // STATUS= given: the dialect makes no scratch file of it.
+        const auto holder = open_unit(6, {chars(kw_status, "UNKNOWN"), chars(kw_carriage, "LIST")}, cf::compat_dialect);
+        if (holder.result != 0 || holder.lub->lub_layout != 1) _exit(3);
+        leave_prompt(6);
+        const auto o = open_unit(10, {chars(kw_file, device), chars(kw_status, "OLD")});
+        if (o.result != 0) _exit(4);
+        fcntl(master, F_SETFL, O_NONBLOCK);
+        char got[64] = {};
+        const ssize_t n = read(master, got, sizeof got - 1);
+        fprintf(stderr, "[%.*s]", static_cast<int>(n > 0 ? n : 0), got);
+    });
+    if (r.out == "no terminal") GTEST_SKIP() << "no pseudo-terminal here";
+    EXPECT_TRUE(r.exited && r.status == 0) << describe(r);
+    EXPECT_EQ(r.err, "[Name? ]");
 }
 
 }  // namespace
