@@ -261,6 +261,12 @@ TEST_F(OpenProc, FilesWithoutWritePermission) {
             printf("%s: %d %lld %d%d%d\n", row.what, o.result, (long long)o.saved_errno, o.lub->lub_action_read,
                    o.lub->lub_action_write, o.lub->lub_readonly);
         }
+        // Unit 10 is connected read-only: a WRITE is refused.
+        kit::Items items;
+        items.chars("x", 1).end();
+        kit::IoBlock blk;
+        printf("WRITE: %d\n", for_write_seq_fmt(blk, 10, cf::err_handled | cf::char_format, items.items(), items.args(),
+                                                kit::CharFormat("(A)").get()));
     }, options);
     ASSERT_TRUE(r.exited && r.status == 0) << describe(r);
     EXPECT_EQ(r.out,
@@ -269,7 +275,8 @@ TEST_F(OpenProc, FilesWithoutWritePermission) {
               "REPLACE of a read-only file: 38 0 000\n"
               "write-only file: 9 13 000\n"
               "write-only file, dialect: 0 0 010\n"
-              "NEW in a directory not writable: 9 13 000\n");
+              "NEW in a directory not writable: 9 13 000\n"
+              "WRITE: 47\n");
     EXPECT_EQ(file_size(ro), 5) << "REPLACE did not cut the file it may not write";
 }
 
