@@ -63,27 +63,23 @@ TEST(UnitLockThreads, StatementsRunInArrivalOrder) {
     EXPECT_EQ(lock_driver::waiting(c), 0);
 }
 
-struct closing_statement {
-    int32_t acquired = -1;
-    void run(bool closes) {
-        LUB *u = nullptr;
-        acquired = for__acquire_lun(10, &u, nullptr, sk_close);
-        if (acquired != 0) return;
-        if (!closes) {
-            // The CLOSE ends before closing anything (a bad specifier, say).
-            for__release_lun(10);
-            return;
-        }
-        u->lub_closing = 1;
-        close_args defaults{};
-        for__close_proc(&defaults, u);
-        for__aio_release_lun(10, 1);
-    }
-};
+// A CLOSE of the unit, as the CLOSE statement makes it; one that ends
+// before closing anything (a bad specifier, say) gives the unit back.
+int32_t close_statement(bool closes) {
+    LUB *u = nullptr;
+    if (const int32_t r = for__acquire_lun(10, &u, nullptr, sk_close)) return r;
+    if (!closes) return for__release_lun(10);
+    u->lub_closing = 1;
+    close_args defaults{};
+    for__close_proc(&defaults, u);
+    return for__aio_release_lun(10, 1);
+}
 
 // A statement queued behind a CLOSE is told to start again (-3), whether
 // the CLOSE closed the unit or gave it back unclosed; starting again, it
-// finds a fresh ordinary unit, or the same unit still there.
+// finds a fresh ordinary unit, or the same unit still there.  (The CLOSE
+// runs in the test's own thread: the threads of the test make no heap call,
+// whose per-thread word would outlive them.)
 TEST(UnitLockThreads, StatementQueuedBehindACloseStartsAgain) {
     for (const bool closes : {true, false}) {
         SCOPED_TRACE(closes ? "the CLOSE closes" : "the CLOSE fails");
@@ -92,33 +88,33 @@ TEST(UnitLockThreads, StatementQueuedBehindACloseStartsAgain) {
         LUB *unit = open_async(10, dir.file("f"));
         ASSERT_NE(unit, nullptr);
         aio_ctl *c = unit->lub_a_aio_ctl;
-        LUB *u = nullptr;
-        ASSERT_EQ(for__acquire_lun(10, &u, nullptr, sk_write), 0);
-
-        closing_statement close;
-        std::thread closer([&close, closes] { close.run(closes); });
-        wait_for_waiters(c, 1);
-        int32_t first = 1, existed = -1, queued = -1, again = -1;
-        LUB *found = nullptr;
+        std::atomic<bool> holding{false};
+        std::thread holder([c, &holding] {
+            LUB *u = nullptr;
+            if (for__acquire_lun(10, &u, nullptr, sk_write) != 0) return;
+            holding = true;
+            wait_for_waiters(c, 2);   // the CLOSE, then the statement behind it
+            for__release_lun(10);
+        });
+        while (!holding) std::this_thread::yield();
+        int32_t first = 1, existed = -1, queued = -1;
         std::thread writer([&] {
+            wait_for_waiters(c, 1);
             LUB *w = nullptr;
             lub_slot &slot = for__lub_table[kestle::table::slot_of(10)];
             first = for__aio_acquire_lun(10, &w, sk_write, &existed, &queued, &slot);
-            again = for__acquire_lun(10, &found, nullptr, sk_write);
-            if (again == 0) for__release_lun(10);
         });
-        wait_for_waiters(c, 2);
-        EXPECT_EQ(for__release_lun(10), 0);
-        closer.join();
+        EXPECT_EQ(close_statement(closes), 0);
+        holder.join();
         writer.join();
-        EXPECT_EQ(close.acquired, 0);
         EXPECT_EQ(first, -3);
         EXPECT_EQ(existed, 0);
         EXPECT_EQ(queued, 1);
-        EXPECT_EQ(again, 0);
+        LUB *found = nullptr;
+        ASSERT_EQ(for__acquire_lun(10, &found, nullptr, sk_write), 0) << "starting again";
+        for__release_lun(10);
         if (closes) {
             EXPECT_EQ(for__aio_check_unit(10), 1);
-            ASSERT_NE(found, nullptr);
             EXPECT_EQ(found->lub_a_aio_ctl, nullptr);
             EXPECT_EQ(found->lub_connected, 0);
             EXPECT_EQ(for__lub_table[kestle::table::slot_of(10)].head, found);
@@ -127,7 +123,7 @@ TEST(UnitLockThreads, StatementQueuedBehindACloseStartsAgain) {
             // Nothing is left holding the unit.
             EXPECT_EQ(write_record(10, "after\n"), 0);
             EXPECT_EQ(kit::read_file(dir.file("f")), "after\n");
-            close.run(true);
+            EXPECT_EQ(close_statement(true), 0);
         }
         for__deallocate_lub(10);
     }
@@ -184,6 +180,9 @@ TEST(UnitLockThreads, EightThreadsShareOneUnit) {
 // cancelled, and afterwards a thread that asks for a unit no longer in the
 // index ends itself, while the thread that shut down goes on.
 TEST(UnitLockThreads, ShutdownEndsTheUnitsThreads) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer cannot follow a thread ended inside instrumented frames";
+#endif
     Watchdog watchdog;
     kit::TempDir dir;
     LUB *unit = open_async(10, dir.file("f"));
