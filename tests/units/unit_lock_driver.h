@@ -41,12 +41,18 @@ inline LUB *open_async(int32_t unit, const std::string &path, int32_t kind = sk_
     return r == 0 ? u : nullptr;
 }
 
-// The unit's lock block, or null (read while no other thread runs).
-inline aio_ctl *lock_block(int32_t unit) {
-    const int b = static_cast<int>(kestle::table::key(unit) & 127u);
-    for (LUB *u = for__aio_lub_table[b]; u != nullptr; u = u->lub_a_aio_next)
-        if (u->lub_aio_key == unit) return u->lub_a_aio_ctl;
-    return nullptr;
+// CLOSE of a unit with a lock block, as the CLOSE statement makes it: the
+// unit taken as a CLOSE takes it, closed with its default disposition and
+// taken out of the index.  A CLOSE that ends before closing anything (a bad
+// specifier, say) only gives the unit back.
+inline int32_t close_async(int32_t unit, bool closes = true) {
+    LUB *u = nullptr;
+    if (const int32_t r = for__acquire_lun(unit, &u, nullptr, sk_close)) return r;
+    if (!closes) return for__release_lun(unit);
+    u->lub_closing = 1;
+    close_args defaults{};
+    for__close_proc(&defaults, u);
+    return for__aio_release_lun(unit, 1);
 }
 
 inline int32_t waiting(aio_ctl *c) { return std::atomic_ref<int32_t>(c->waiting).load(); }

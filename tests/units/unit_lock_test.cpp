@@ -24,24 +24,13 @@
 
 namespace {
 
-using lock_driver::lock_block;
+using lock_driver::close_async;
 using lock_driver::open_async;
 
 std::vector<int64_t> bucket_units(int b) {
     std::vector<int64_t> units;
     for (const LUB *u = for__aio_lub_table[b]; u != nullptr; u = u->lub_a_aio_next) units.push_back(u->lub_aio_key);
     return units;
-}
-
-// CLOSE of a unit with a lock block: the unit taken as a CLOSE takes it,
-// closed with its default disposition, and taken out of the index.
-void close_async(int32_t unit) {
-    LUB *u = nullptr;
-    ASSERT_EQ(for__acquire_lun(unit, &u, nullptr, sk_close), 0);
-    u->lub_closing = 1;
-    close_args defaults{};
-    for__close_proc(&defaults, u);
-    EXPECT_EQ(for__aio_release_lun(unit, 1), 0);
 }
 
 // Units 128, 256 and -122 share bucket 6 with the static block of unit 0.
@@ -75,14 +64,14 @@ TEST(UnitLock, UnitsSharingABucketFindTheirOwnBlocks) {
 
     // Closing the head resets it in place; closing one in the middle
     // bridges the chain.
-    close_async(0);
+    EXPECT_EQ(close_async(0), 0);
     EXPECT_EQ(bucket_units(6), (std::vector<int64_t>{0, 128, 256, -122}));
     EXPECT_EQ(unit0->lub_a_aio_ctl, nullptr);
     EXPECT_EQ(unit0->lub_preconnected, 1);
     EXPECT_EQ(unit0->lub_reset, 1);
     EXPECT_EQ(unit0->lub_connected, 0);
     EXPECT_EQ(unit0->lub_unit, 0);
-    close_async(256);
+    EXPECT_EQ(close_async(256), 0);
     EXPECT_EQ(bucket_units(6), (std::vector<int64_t>{0, 128, -122}));
     EXPECT_EQ(for__aio_check_unit(256), 1);
     for (const int32_t unit : {128, -122}) {
@@ -316,7 +305,7 @@ TEST(UnitLockSingleThreaded, EverythingRunsInTheCallingThread) {
     EXPECT_EQ(for__release_lun(10), 0);
     ASSERT_EQ(for__acquire_lun(10, &u, nullptr, sk_write), 0);
     EXPECT_EQ(for__release_lun(10), 0);
-    close_async(10);
+    EXPECT_EQ(close_async(10), 0);
     EXPECT_EQ(for__aio_check_unit(10), 1);
 }
 

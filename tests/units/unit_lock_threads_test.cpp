@@ -27,6 +27,7 @@
 
 namespace {
 
+using lock_driver::close_async;
 using lock_driver::open_async;
 using lock_driver::wait_for_waiters;
 using lock_driver::Watchdog;
@@ -41,53 +42,29 @@ int32_t write_record(int32_t unit, const std::string &text) {
     return w < 0 ? -100 : r;
 }
 
-TEST(UnitLockThreads, StatementsRunInArrivalOrder) {
-    Watchdog watchdog;
-    kit::TempDir dir;
-    LUB *unit = open_async(10, dir.file("f"));
-    ASSERT_NE(unit, nullptr);
-    aio_ctl *c = unit->lub_a_aio_ctl;
-    LUB *u = nullptr;
-    ASSERT_EQ(for__acquire_lun(10, &u, nullptr, sk_write), 0);
-    std::vector<std::thread> threads;
-    std::vector<int32_t> results(5, -1);
-    for (int i = 0; i < 5; ++i) {
-        threads.emplace_back([i, &results] { results[i] = write_record(10, "record " + std::to_string(i) + "\n"); });
-        wait_for_waiters(c, i + 1);
+// Unit 10 opened for asynchronous transfer on a file of its own; a test
+// that hangs is ended by the watchdog.
+class UnitLockThreads : public ::testing::Test {
+protected:
+    void SetUp() override {
+        unit_ = open_async(10, dir_.file("f"));
+        ASSERT_NE(unit_, nullptr);
+        ctl_ = unit_->lub_a_aio_ctl;
     }
-    ASSERT_EQ(for__write_output(u, "first\n", 6), 0);
-    EXPECT_EQ(for__release_lun(10), 0);
-    for (std::thread &t : threads) t.join();
-    EXPECT_EQ(results, std::vector<int32_t>(5, 0)) << "none was refused with 40";
-    EXPECT_EQ(kit::read_file(dir.file("f")), "first\nrecord 0\nrecord 1\nrecord 2\nrecord 3\nrecord 4\n");
-    EXPECT_EQ(lock_driver::waiting(c), 0);
-}
+    // The test's own thread takes the unit, as a statement does.
+    LUB *hold() {
+        LUB *u = nullptr;
+        EXPECT_EQ(for__acquire_lun(10, &u, nullptr, sk_write), 0);
+        return u;
+    }
+    std::string text() const { return kit::read_file(dir_.file("f")); }
 
-// A CLOSE of the unit, as the CLOSE statement makes it; one that ends
-// before closing anything (a bad specifier, say) gives the unit back.
-int32_t close_statement(bool closes) {
-    LUB *u = nullptr;
-    if (const int32_t r = for__acquire_lun(10, &u, nullptr, sk_close)) return r;
-    if (!closes) return for__release_lun(10);
-    u->lub_closing = 1;
-    close_args defaults{};
-    for__close_proc(&defaults, u);
-    return for__aio_release_lun(10, 1);
-}
-
-// A statement queued behind a CLOSE is told to start again (-3), whether
-// the CLOSE closed the unit or gave it back unclosed; starting again, it
-// finds a fresh ordinary unit, or the same unit still there.  (The CLOSE
-// runs in the test's own thread: the threads of the test make no heap call,
-// whose per-thread word would outlive them.)
-TEST(UnitLockThreads, StatementQueuedBehindACloseStartsAgain) {
-    for (const bool closes : {true, false}) {
-        SCOPED_TRACE(closes ? "the CLOSE closes" : "the CLOSE fails");
-        Watchdog watchdog;
-        kit::TempDir dir;
-        LUB *unit = open_async(10, dir.file("f"));
-        ASSERT_NE(unit, nullptr);
-        aio_ctl *c = unit->lub_a_aio_ctl;
+    // A statement comes to wait behind a CLOSE of the unit while another
+    // statement holds it; its acquisition's result.  The CLOSE runs in the
+    // test's own thread: the threads of the test make no heap call, whose
+    // per-thread word would outlive them.
+    int32_t statement_behind_a_close(bool closes) {
+        aio_ctl *c = ctl_;
         std::atomic<bool> holding{false};
         std::thread holder([c, &holding] {
             LUB *u = nullptr;
@@ -97,46 +74,74 @@ TEST(UnitLockThreads, StatementQueuedBehindACloseStartsAgain) {
             for__release_lun(10);
         });
         while (!holding) std::this_thread::yield();
-        int32_t first = 1, existed = -1, queued = -1;
+        int32_t result = 1, existed = -1, queued = -1;
         std::thread writer([&] {
             wait_for_waiters(c, 1);
             LUB *w = nullptr;
             lub_slot &slot = for__lub_table[kestle::table::slot_of(10)];
-            first = for__aio_acquire_lun(10, &w, sk_write, &existed, &queued, &slot);
+            result = for__aio_acquire_lun(10, &w, sk_write, &existed, &queued, &slot);
         });
-        EXPECT_EQ(close_statement(closes), 0);
+        EXPECT_EQ(close_async(10, closes), 0);
         holder.join();
         writer.join();
-        EXPECT_EQ(first, -3);
         EXPECT_EQ(existed, 0);
         EXPECT_EQ(queued, 1);
-        LUB *found = nullptr;
-        ASSERT_EQ(for__acquire_lun(10, &found, nullptr, sk_write), 0) << "starting again";
-        for__release_lun(10);
-        if (closes) {
-            EXPECT_EQ(for__aio_check_unit(10), 1);
-            EXPECT_EQ(found->lub_a_aio_ctl, nullptr);
-            EXPECT_EQ(found->lub_connected, 0);
-            EXPECT_EQ(for__lub_table[kestle::table::slot_of(10)].head, found);
-        } else {
-            EXPECT_EQ(found, unit);
-            // Nothing is left holding the unit.
-            EXPECT_EQ(write_record(10, "after\n"), 0);
-            EXPECT_EQ(kit::read_file(dir.file("f")), "after\n");
-            EXPECT_EQ(close_statement(true), 0);
-        }
-        for__deallocate_lub(10);
+        return result;
     }
+
+    Watchdog watchdog_{240};
+    kit::TempDir dir_;
+    LUB *unit_ = nullptr;
+    aio_ctl *ctl_ = nullptr;
+};
+
+TEST_F(UnitLockThreads, StatementsRunInArrivalOrder) {
+    LUB *u = hold();
+    std::vector<std::thread> threads;
+    std::vector<int32_t> results(5, -1);
+    for (int i = 0; i < 5; ++i) {
+        threads.emplace_back([i, &results] { results[i] = write_record(10, "record " + std::to_string(i) + "\n"); });
+        wait_for_waiters(ctl_, i + 1);
+    }
+    ASSERT_EQ(for__write_output(u, "first\n", 6), 0);
+    EXPECT_EQ(for__release_lun(10), 0);
+    for (std::thread &t : threads) t.join();
+    EXPECT_EQ(results, std::vector<int32_t>(5, 0)) << "none was refused with 40";
+    EXPECT_EQ(text(), "first\nrecord 0\nrecord 1\nrecord 2\nrecord 3\nrecord 4\n");
+    EXPECT_EQ(lock_driver::waiting(ctl_), 0);
+}
+
+// Queued behind a CLOSE that closes the unit, a statement is told to start
+// again (-3), and starting again it finds a fresh ordinary unit.
+TEST_F(UnitLockThreads, StatementQueuedBehindACloseStartsAgain) {
+    EXPECT_EQ(statement_behind_a_close(true), -3);
+    EXPECT_EQ(for__aio_check_unit(10), 1);
+    LUB *found = nullptr;
+    ASSERT_EQ(for__acquire_lun(10, &found, nullptr, sk_write), 0);
+    EXPECT_EQ(found->lub_a_aio_ctl, nullptr);
+    EXPECT_EQ(found->lub_connected, 0);
+    EXPECT_EQ(for__lub_table[kestle::table::slot_of(10)].head, found);
+    for__release_lun(10);
+}
+
+// A CLOSE that gives the unit back unclosed: the statement behind it starts
+// again too, finds the unit still there, and nothing is left holding it.
+TEST_F(UnitLockThreads, StatementQueuedBehindAFailedCloseStartsAgain) {
+    EXPECT_EQ(statement_behind_a_close(false), -3);
+    LUB *found = nullptr;
+    ASSERT_EQ(for__acquire_lun(10, &found, nullptr, sk_write), 0);
+    EXPECT_EQ(found, unit_);
+    for__release_lun(10);
+    EXPECT_EQ(write_record(10, "after\n"), 0);
+    EXPECT_EQ(text(), "after\n");
+    EXPECT_EQ(close_async(10), 0);
 }
 
 // Eight threads write one file through one unit.  Each record carries the
 // number of its turn, drawn while the statement holds the unit: the file
 // holds every record whole, in the order of the turns, and a hold that let
 // two statements in at once shows as a race on the turn counter.
-TEST(UnitLockThreads, EightThreadsShareOneUnit) {
-    Watchdog watchdog(240);
-    kit::TempDir dir;
-    ASSERT_NE(open_async(10, dir.file("f")), nullptr);
+TEST_F(UnitLockThreads, EightThreadsShareOneUnit) {
     constexpr int threads_n = 8, records_n = 200;
     int turn = 0;   // guarded by the unit's hold alone
     std::atomic<int> failures{0};
@@ -150,16 +155,16 @@ TEST(UnitLockThreads, EightThreadsShareOneUnit) {
                     ++failures;
                     continue;
                 }
-                char text[64];
-                const int n = snprintf(text, sizeof text, "turn %05d thread %d record %03d\n", turn++, t, k);
-                if (for__write_output(u, text, n) != 0) ++failures;
+                char record[64];
+                const int n = snprintf(record, sizeof record, "turn %05d thread %d record %03d\n", turn++, t, k);
+                if (for__write_output(u, record, n) != 0) ++failures;
                 if (for__release_lun(10) != 0) ++failures;
             }
         });
     }
     for (std::thread &t : threads) t.join();
     EXPECT_EQ(failures.load(), 0);
-    std::istringstream file(kit::read_file(dir.file("f")));
+    std::istringstream file(text());
     std::string line;
     int expected_turn = 0, last_record[threads_n];
     for (int &r : last_record) r = -1;
@@ -179,17 +184,11 @@ TEST(UnitLockThreads, EightThreadsShareOneUnit) {
 // The shutdown after a fatal error: the threads queued for the unit are
 // cancelled, and afterwards a thread that asks for a unit no longer in the
 // index ends itself, while the thread that shut down goes on.
-TEST(UnitLockThreads, ShutdownEndsTheUnitsThreads) {
+TEST_F(UnitLockThreads, ShutdownEndsTheUnitsThreads) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer cannot follow a thread ended inside instrumented frames";
 #endif
-    Watchdog watchdog;
-    kit::TempDir dir;
-    LUB *unit = open_async(10, dir.file("f"));
-    ASSERT_NE(unit, nullptr);
-    aio_ctl *c = unit->lub_a_aio_ctl;
-    LUB *u = nullptr;
-    ASSERT_EQ(for__acquire_lun(10, &u, nullptr, sk_write), 0);
+    LUB *u = hold();
     std::atomic<bool> returned{false};
     pthread_t waiter;
     auto body = [](void *flag) -> void * {
@@ -199,7 +198,7 @@ TEST(UnitLockThreads, ShutdownEndsTheUnitsThreads) {
         return nullptr;
     };
     ASSERT_EQ(pthread_create(&waiter, nullptr, body, &returned), 0);
-    wait_for_waiters(c, 1);
+    wait_for_waiters(ctl_, 1);
     EXPECT_EQ(for__aio_release_lun(10, 2), 0);
     pthread_join(waiter, nullptr);
     EXPECT_FALSE(returned.load()) << "the queued statement was cancelled";
