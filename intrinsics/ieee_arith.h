@@ -9,6 +9,12 @@
 #include "intrinsics/real_bits.h"
 #include "kestle/support.h"
 
+// The C library's rintf and rint under names of our own: the compiler
+// expands its built-in rint inline with an addition that rounds correctly
+// only to nearest, and these must round in the current mode.
+extern "C" float kestle_libm_rintf(float x) __asm__("rintf");
+extern "C" double kestle_libm_rint(double x) __asm__("rint");
+
 namespace kestle::ieee_ops {
 
 using real::bits_of;
@@ -69,8 +75,8 @@ inline float rem(float x, float y) { return remainderf(x, y); }
 inline double rem(double x, double y) { return remainder(x, y); }
 inline __float128 rem(__float128 x, __float128 y) { return __remainderq(x, y); }
 
-inline float rint_of(float x) { return rintf(x); }
-inline double rint_of(double x) { return rint(x); }
+inline float rint_of(float x) { return kestle_libm_rintf(x); }
+inline double rint_of(double x) { return kestle_libm_rint(x); }
 inline __float128 rint_of(__float128 x) { return __rintq(x); }
 
 inline float scaled(float x, int32_t i) { return scalbnf(x, i); }
