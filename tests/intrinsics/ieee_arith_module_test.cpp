@@ -63,12 +63,12 @@ Q call(void (*f)(Q *, const T *, const U *), T x, U y) {
     return r;
 }
 
-#define MIXED_FORMS(T, U, form)                                                                  \
-    template <>                                                                                   \
-    struct Mixed<T, U> {                                                                          \
-        static T copy_sign(T x, U y) { return call(ieee_arithmetic_mp_for_ieee_copy_sign_##form##_, x, y); }   \
-        static T next_after(T x, U y) { return call(ieee_arithmetic_mp_for_ieee_next_after_##form##_, x, y); } \
-        static auto rem(T x, U y) { return call(ieee_arithmetic_mp_for_ieee_rem_##form##_, x, y); }            \
+#define MIXED_FORMS(T, U, form)                                                                                    \
+    template <>                                                                                                    \
+    struct Mixed<T, U> {                                                                                           \
+        static T copy_sign(T x, U y) { return call(ieee_arithmetic_mp_for_ieee_copy_sign_##form##_, x, y); }       \
+        static T next_after(T x, U y) { return call(ieee_arithmetic_mp_for_ieee_next_after_##form##_, x, y); }     \
+        static auto rem(T x, U y) { return call(ieee_arithmetic_mp_for_ieee_rem_##form##_, x, y); }                \
         static int32_t unordered(T x, U y) { return call(ieee_arithmetic_mp_for_ieee_unordered_##form##_, x, y); } \
     };
 
@@ -127,9 +127,12 @@ template <class T>
 void next_up_down() {
     using S = Special<T>;
     std::mt19937_64 rng(sizeof(T));
-    std::vector<T> values = {T(1), T(-1), S::huge(), S::huge(true), S::min_subnormal(), S::min_subnormal(true),
-                             S::zero(), S::zero(true), S::inf(), S::inf(true)};
-    for (int n = 0; n < 50; ++n) values.push_back(S::make(rng() % 2 != 0, rng() % (modeltest::Format<T>::exponent_max), S::all_fraction() & rng(), rng()));
+    std::vector<T> values = {
+        T(1),      T(-1),         S::huge(), S::huge(true), S::min_subnormal(), S::min_subnormal(true),
+        S::zero(), S::zero(true), S::inf(),  S::inf(true)};
+    for (int n = 0; n < 50; ++n)
+        values.push_back(
+            S::make(rng() % 2 != 0, rng() % (modeltest::Format<T>::exponent_max), S::all_fraction() & rng(), rng()));
     for (const T x : values) {
         const bool finite = modeltest::hex_bits(x) != hex_bits(S::inf()) && hex_bits(x) != hex_bits(S::inf(true));
         // The least value above x: +Inf stays, -Inf steps to -HUGE.
@@ -137,8 +140,10 @@ void next_up_down() {
         const T down = !finite ? (exact_sign(x) ? x : S::huge()) : below(x);
         feclearexcept(FE_ALL_EXCEPT);
         const T u = Ops<T>::next_up(x), d = Ops<T>::next_down(x);
-        EXPECT_TRUE(same_bits(u, up) || (exact(u) == 0 && exact(up) == 0)) << kind_name<T>() << " NEXT_UP(" << hex_bits(x) << ") " << hex_bits(u);
-        EXPECT_TRUE(same_bits(d, down) || (exact(d) == 0 && exact(down) == 0)) << kind_name<T>() << " NEXT_DOWN(" << hex_bits(x) << ") " << hex_bits(d);
+        EXPECT_TRUE(same_bits(u, up) || (exact(u) == 0 && exact(up) == 0))
+            << kind_name<T>() << " NEXT_UP(" << hex_bits(x) << ") " << hex_bits(u);
+        EXPECT_TRUE(same_bits(d, down) || (exact(d) == 0 && exact(down) == 0))
+            << kind_name<T>() << " NEXT_DOWN(" << hex_bits(x) << ") " << hex_bits(d);
         EXPECT_EQ(ieeetest::flags(), "0 0 0 0 0") << kind_name<T>() << " " << hex_bits(x);
     }
     EXPECT_TRUE(same_bits(Ops<T>::next_up(S::huge()), S::inf()));
@@ -176,8 +181,10 @@ void rem_mixed(uint64_t seed) {
     static_assert(sizeof(W) == (sizeof(T) > sizeof(U) ? sizeof(T) : sizeof(U)));
     std::mt19937_64 rng(seed);
     for (int n = 0; n < 100; ++n) {
-        const T x = Special<T>::make(rng() % 2 != 0, modeltest::Format<T>::bias + rng() % 40, Special<T>::all_fraction() & rng(), rng());
-        const U y = Special<U>::make(rng() % 2 != 0, modeltest::Format<U>::bias + rng() % 20, Special<U>::all_fraction() & rng(), rng());
+        const T x = Special<T>::make(rng() % 2 != 0, modeltest::Format<T>::bias + rng() % 40,
+                                     Special<T>::all_fraction() & rng(), rng());
+        const U y = Special<U>::make(rng() % 2 != 0, modeltest::Format<U>::bias + rng() % 20,
+                                     Special<U>::all_fraction() & rng(), rng());
         mpq_class q = exact(x) / exact(y);
         mpz_class n_floor;
         mpz_fdiv_q(n_floor.get_mpz_t(), q.get_num_mpz_t(), q.get_den_mpz_t());
@@ -186,7 +193,8 @@ void rem_mixed(uint64_t seed) {
                                      ? mpz_class(n_floor + 1)
                                      : n_floor;
         const W r = Mixed<T, U>::rem(x, y);
-        ASSERT_TRUE(exact(r) == exact(x) - n_near * exact(y)) << kind_name<T>() << " " << kind_name<U>() << " " << hex_bits(x);
+        ASSERT_TRUE(exact(r) == exact(x) - n_near * exact(y))
+            << kind_name<T>() << " " << kind_name<U>() << " " << hex_bits(x);
     }
 }
 
@@ -211,12 +219,15 @@ void copy_sign_table(F copy_sign) {
     const U positive_y = Special<U>::make(false, modeltest::Format<U>::bias, Special<U>::all_fraction(), ~0ull);
     const U negative_y[] = {U(-1), Special<U>::zero(true), Special<U>::quiet_nan(true), Special<U>::signaling_nan(true),
                             Special<U>::inf(true)};
-    const T xs[] = {S::quiet_nan(), S::signaling_nan(), S::quiet_nan(true), T(1), S::zero(true), S::inf(), S::min_subnormal()};
+    const T xs[] = {S::quiet_nan(), S::signaling_nan(), S::quiet_nan(true), T(1),
+                    S::zero(true),  S::inf(),           S::min_subnormal()};
     for (const T x : xs) {
         ieeetest::set_flag(ieeetest::invalid, false);
-        EXPECT_TRUE(same_bits(copy_sign(x, positive_y), with_sign(x, false))) << kind_name<T>() << " " << kind_name<U>() << " " << hex_bits(x);
+        EXPECT_TRUE(same_bits(copy_sign(x, positive_y), with_sign(x, false)))
+            << kind_name<T>() << " " << kind_name<U>() << " " << hex_bits(x);
         for (const U y : negative_y)
-            EXPECT_TRUE(same_bits(copy_sign(x, y), with_sign(x, true))) << kind_name<T>() << " " << kind_name<U>() << " " << hex_bits(x);
+            EXPECT_TRUE(same_bits(copy_sign(x, y), with_sign(x, true)))
+                << kind_name<T>() << " " << kind_name<U>() << " " << hex_bits(x);
         EXPECT_EQ(ieeetest::get_flag(ieeetest::invalid), 0);
     }
 }
@@ -240,8 +251,10 @@ void unordered_table(F unordered) {
         U y;
         int32_t expected;
     } cases[] = {
-        {T(1), Special<U>::quiet_nan(), -1},  {T(1), Special<U>::inf(), 0},
-        {Special<T>::signaling_nan(), U(1), -1}, {Special<T>::inf(true), Special<U>::huge(), 0},
+        {T(1), Special<U>::quiet_nan(), -1},
+        {T(1), Special<U>::inf(), 0},
+        {Special<T>::signaling_nan(), U(1), -1},
+        {Special<T>::inf(true), Special<U>::huge(), 0},
         {Special<T>::quiet_nan(true), Special<U>::signaling_nan(), -1},
     };
     for (const auto &c : cases) {
@@ -281,7 +294,8 @@ void logb_cases() {
     std::mt19937_64 rng(5);
     std::vector<T> values = {S::min_subnormal(), S::huge(true), T(0.75)};
     for (int n = 0; n < 100; ++n)
-        values.push_back(S::make(rng() % 2 != 0, rng() % modeltest::Format<T>::exponent_max, S::all_fraction() & rng(), rng()));
+        values.push_back(
+            S::make(rng() % 2 != 0, rng() % modeltest::Format<T>::exponent_max, S::all_fraction() & rng(), rng()));
     for (const T x : values) {
         if (exact(x) == 0) continue;
         const long e = modeltest::model_exponent(exact(x)) - 1;
@@ -330,7 +344,8 @@ TEST(IeeeArithModule, ScalbTakesExponentsOfEveryIntegerKind) {
     const struct {
         int64_t i;
         bool overflow;
-    } cases[] = {{(int64_t{1} << 32) + 3, true}, {int64_t{1} << 40, true}, {-(int64_t{1} << 32), false}, {INT64_MIN, false}};
+    } cases[] = {
+        {(int64_t{1} << 32) + 3, true}, {int64_t{1} << 40, true}, {-(int64_t{1} << 32), false}, {INT64_MIN, false}};
     for (const auto &c : cases) {
         const float f = 1.0f;
         const double d = 1.0;
@@ -349,8 +364,10 @@ TEST(IeeeArithModule, ScalbTakesExponentsOfEveryIntegerKind) {
 }
 
 TEST(IeeeArithModule, IeeeRealRoundsInTheCurrentMode) {
-    const int64_t ints[] = {(int64_t{1} << 53) + 1, (int64_t{1} << 24) + 1, -((int64_t{1} << 60) + 3), INT64_MIN, INT64_MAX};
-    const Q quads[] = {1 + Special<Q>::make(false, 16383 - 100, 0), -Special<Q>::huge(), Special<Q>::make(false, 16383 - 1060, 12345)};
+    const int64_t ints[] = {(int64_t{1} << 53) + 1, (int64_t{1} << 24) + 1, -((int64_t{1} << 60) + 3), INT64_MIN,
+                            INT64_MAX};
+    const Q quads[] = {1 + Special<Q>::make(false, 16383 - 100, 0), -Special<Q>::huge(),
+                       Special<Q>::make(false, 16383 - 1060, 12345)};
     const kit::Round modes[] = {kit::Round::nearest_even, kit::Round::down, kit::Round::up, kit::Round::toward_zero};
     for (int32_t code = 0; code < 4; ++code) {
         ieeetest::set_rounding(code);
@@ -358,15 +375,19 @@ TEST(IeeeArithModule, IeeeRealRoundsInTheCurrentMode) {
             const mpq_class v{mpz_class(std::to_string(i))};
             Q rq;
             ieee_arithmetic_mp_for_ieee_real_i_k16_(&rq, &i);
-            EXPECT_TRUE(same_bits(ieee_arithmetic_mp_for_ieee_real_i_k4_(&i), rounded<float>(v, modes[code]))) << i << " mode " << code;
-            EXPECT_TRUE(same_bits(ieee_arithmetic_mp_for_ieee_real_i_k8_(&i), rounded<double>(v, modes[code]))) << i << " mode " << code;
+            EXPECT_TRUE(same_bits(ieee_arithmetic_mp_for_ieee_real_i_k4_(&i), rounded<float>(v, modes[code])))
+                << i << " mode " << code;
+            EXPECT_TRUE(same_bits(ieee_arithmetic_mp_for_ieee_real_i_k8_(&i), rounded<double>(v, modes[code])))
+                << i << " mode " << code;
             EXPECT_TRUE(exact(rq) == v) << i;
         }
         for (const Q x : quads) {
             Q rq;
             ieee_arithmetic_mp_for_ieee_real_r16_k16_(&rq, &x);
-            EXPECT_TRUE(same_bits(ieee_arithmetic_mp_for_ieee_real_r16_k4_(&x), rounded<float>(exact(x), modes[code]))) << hex_bits(x);
-            EXPECT_TRUE(same_bits(ieee_arithmetic_mp_for_ieee_real_r16_k8_(&x), rounded<double>(exact(x), modes[code]))) << hex_bits(x);
+            EXPECT_TRUE(same_bits(ieee_arithmetic_mp_for_ieee_real_r16_k4_(&x), rounded<float>(exact(x), modes[code])))
+                << hex_bits(x);
+            EXPECT_TRUE(same_bits(ieee_arithmetic_mp_for_ieee_real_r16_k8_(&x), rounded<double>(exact(x), modes[code])))
+                << hex_bits(x);
             EXPECT_TRUE(same_bits(rq, x));
         }
     }
@@ -387,7 +408,8 @@ TEST(IeeeArithModule, EveryEntryIsExported) {
     for (const char *k : kinds) names.push_back(std::string("__for_ieee_rint_") + k + "_rndmode_");
     for (const char *k : {"k44", "k84", "k164"}) names.push_back(std::string("__for_ieee_scalb_") + k + "_");
     for (const char *r : {"r8", "r16"})
-        for (const char *k : {"k1", "k2", "k4", "k8"}) names.push_back(std::string("__for_ieee_int_") + r + "_" + k + "_");
+        for (const char *k : {"k1", "k2", "k4", "k8"})
+            names.push_back(std::string("__for_ieee_int_") + r + "_" + k + "_");
     const struct {
         const char *op;
         std::vector<const char *> forms;
@@ -404,10 +426,12 @@ TEST(IeeeArithModule, EveryEntryIsExported) {
         {"unordered", {"k4", "k8", "k16", "k48", "k416", "k84", "k816", "k164", "k168"}},
     };
     for (const auto &m : module)
-        for (const char *f : m.forms) names.push_back(std::string("ieee_arithmetic_mp_for_ieee_") + m.op + "_" + f + "_");
+        for (const char *f : m.forms)
+            names.push_back(std::string("ieee_arithmetic_mp_for_ieee_") + m.op + "_" + f + "_");
     for (const char *family : {"quiet", "signaling"})
         for (const char *rel : {"eq", "ne", "gt", "ge", "lt", "le"})
-            for (const char *k : kinds) names.push_back(std::string("__for_ieee_") + family + "_" + rel + "_" + k + "_");
+            for (const char *k : kinds)
+                names.push_back(std::string("__for_ieee_") + family + "_" + rel + "_" + k + "_");
     names.push_back("__for_out_of_range");
     EXPECT_EQ(names.size(), 30u + 8u + 54u + 36u + 1u);
     void *self = dlopen(nullptr, RTLD_NOW);

@@ -52,7 +52,9 @@ struct State {
     uint32_t mxcsr;
     bool operator==(const State &) const = default;
 };
-State state_now() { return {kit::fpu::x87_control(), static_cast<uint16_t>(kit::fpu::x87_status() & 0x3F), kit::fpu::mxcsr()}; }
+State state_now() {
+    return {kit::fpu::x87_control(), static_cast<uint16_t>(kit::fpu::x87_status() & 0x3F), kit::fpu::mxcsr()};
+}
 std::string text(const State &s) {
     char b[64];
     snprintf(b, sizeof b, "cw %04x sw %02x mxcsr %08x", s.x87_control, s.x87_flags, s.mxcsr);
@@ -64,11 +66,13 @@ TEST(OutOfRange, IntegersAgainstIntegerAndRealMolds) {
         int64_t value;
         int32_t type, mold, expected;
     } cases[] = {
-        {128, int2, int1, -1},          {-128, int2, int1, 0},          {127, int2, int1, 0},
-        {-129, int4, int1, -1},         {-1, int1, int1, 0},            {32768, int4, int2, -1},
-        {-32768, int8, int2, 0},        {int64_t{1} << 31, int8, int4, -1},
-        {INT32_MIN, int8, int4, 0},     {INT64_MIN, int8, int8, 0},     {INT64_MAX, int8, real4, 0},
-        {INT64_MIN, int8, real16, 0},   {300, int2, real4, 0},
+        {128, int2, int1, -1},       {-128, int2, int1, 0},
+        {127, int2, int1, 0},        {-129, int4, int1, -1},
+        {-1, int1, int1, 0},         {32768, int4, int2, -1},
+        {-32768, int8, int2, 0},     {int64_t{1} << 31, int8, int4, -1},
+        {INT32_MIN, int8, int4, 0},  {INT64_MIN, int8, int8, 0},
+        {INT64_MAX, int8, real4, 0}, {INT64_MIN, int8, real16, 0},
+        {300, int2, real4, 0},
     };
     for (const auto &c : cases) {
         // The value in the bytes of its own kind.
@@ -76,7 +80,8 @@ TEST(OutOfRange, IntegersAgainstIntegerAndRealMolds) {
         memcpy(bytes, &c.value, c.type == int1 ? 1 : c.type == int2 ? 2 : c.type == int4 ? 4 : 8);
         ieeetest::set_flag(ieeetest::overflow, true);
         const State before = state_now();
-        EXPECT_EQ(__for_out_of_range(bytes, c.type, c.mold, 0), c.expected) << c.value << " type " << c.type << " mold " << c.mold;
+        EXPECT_EQ(__for_out_of_range(bytes, c.type, c.mold, 0), c.expected)
+            << c.value << " type " << c.type << " mold " << c.mold;
         EXPECT_EQ(__for_out_of_range(bytes, c.type, c.mold, 1), c.expected) << c.value << " with ROUND";
         EXPECT_TRUE(state_now() == before);
     }
@@ -89,12 +94,13 @@ void integer_bounds() {
     const mpq_class offsets[] = {0, mpq_class(1, 4), mpq_class(1, 2), mpq_class(3, 4), 1, mpq_class(3, 2), 2};
     for (const int32_t mold : integer_molds) {
         const mpq_class bound = power_of_two(bits_of_mold(mold) - 1);
-        for (const mpq_class &base : {mpq_class(bound), mpq_class(-bound), mpq_class(bound - 1), mpq_class(-bound - 1)}) {
+        for (const mpq_class &base :
+             {mpq_class(bound), mpq_class(-bound), mpq_class(bound - 1), mpq_class(-bound - 1)}) {
             for (const mpq_class &offset : offsets) {
                 for (const int side : {1, -1}) {
                     const mpq_class v = base + side * offset;
                     const T x = rounded<T>(v, kit::Round::nearest_even);
-                    if (exact(x) != v) continue;   // not a value of this kind
+                    if (exact(x) != v) continue;  // not a value of this kind
                     mpz_class truncated, away;
                     mpz_tdiv_q(truncated.get_mpz_t(), v.get_num_mpz_t(), v.get_den_mpz_t());
                     const mpq_class twice = abs(v) * 2 + 1;
@@ -109,7 +115,8 @@ void integer_bounds() {
                 }
             }
         }
-        for (const T special : {Special<T>::quiet_nan(), Special<T>::signaling_nan(), Special<T>::inf(), Special<T>::inf(true)}) {
+        for (const T special :
+             {Special<T>::quiet_nan(), Special<T>::signaling_nan(), Special<T>::inf(), Special<T>::inf(true)}) {
             EXPECT_EQ(out_of_range(special, mold), -1) << kind_name<T>() << " " << hex_bits(special);
             EXPECT_EQ(out_of_range(special, mold, true), -1) << kind_name<T>() << " " << hex_bits(special);
         }
@@ -123,7 +130,7 @@ TEST(OutOfRange, RealsAgainstTheBoundsOfEveryIntegerKind) {
     EXPECT_EQ(out_of_range(127.5f, int1), 0);
     EXPECT_EQ(out_of_range(127.5f, int1, true), -1);
     EXPECT_EQ(out_of_range(-128.5, int1), 0);
-    EXPECT_EQ(out_of_range(-128.5, int1, true), -1);   // halves away from zero: -129
+    EXPECT_EQ(out_of_range(-128.5, int1, true), -1);  // halves away from zero: -129
     EXPECT_EQ(out_of_range(0x1p63, int8), -1);
     EXPECT_EQ(out_of_range(-0x1p63, int8), 0);
 }
@@ -146,14 +153,18 @@ int32_t leaves(const mpq_class &v, kit::Round mode) {
 
 template <class T>
 void real_ranges() {
-    const T values[] = {T(1), Special<T>::huge(), Special<T>::huge(true), Special<T>::min_subnormal(), sizeof(T) > 4 ? T(1e300) : T(3e38f),
+    const T values[] = {T(1),
+                        Special<T>::huge(),
+                        Special<T>::huge(true),
+                        Special<T>::min_subnormal(),
+                        sizeof(T) > 4 ? T(1e300) : T(3e38f),
                         rounded<T>(exact(Special<float>::huge()) + power_of_two(102), kit::Round::nearest_even),
                         rounded<T>(-exact(Special<double>::huge()) - power_of_two(970), kit::Round::nearest_even)};
     const kit::Round modes[] = {kit::Round::nearest_even, kit::Round::down, kit::Round::up, kit::Round::toward_zero};
     for (int32_t code = 0; code < 4; ++code) {
         ieeetest::set_rounding(code);
         for (const T x : values) {
-            if (is_infinite(x)) continue;   // a value beyond this kind's range
+            if (is_infinite(x)) continue;  // a value beyond this kind's range
             const int32_t expected[] = {
                 leaves<float>(exact(x), modes[code]),
                 leaves<double>(exact(x), modes[code]),
@@ -164,7 +175,8 @@ void real_ranges() {
                     << kind_name<T>() << " " << hex_bits(x) << " mold " << real_molds[m] << " mode " << code;
         }
         for (const T special : {Special<T>::quiet_nan(), Special<T>::signaling_nan(), Special<T>::inf(true)})
-            for (const int32_t mold : real_molds) EXPECT_EQ(out_of_range(special, mold), 0) << kind_name<T>() << " " << hex_bits(special);
+            for (const int32_t mold : real_molds)
+                EXPECT_EQ(out_of_range(special, mold), 0) << kind_name<T>() << " " << hex_bits(special);
     }
     ieeetest::set_rounding(0);
 }
@@ -216,7 +228,7 @@ TEST(OutOfRange, TheCallersFlagsAndModesStayExactlyAsTheyWere) {
     every_call_keeps("no flags");
     ieeetest::set_flag(ieeetest::inexact, true);
     ieeetest::set_flag(ieeetest::underflow, true);
-    ieeetest::x87_divide_by_zero();   // a flag of the x87 unit as well
+    ieeetest::x87_divide_by_zero();  // a flag of the x87 unit as well
     every_call_keeps("flags set");
 }
 
