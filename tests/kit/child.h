@@ -29,6 +29,10 @@ struct ChildOptions {
     std::string cwd;
     int timeout_ms = 20000;
     std::string stdin_text;    // fed to the child's standard input
+    // Standard input is a pseudo-terminal in canonical mode without echo,
+    // and stdin_text is what was typed on it (a line at each LF; "\x04" is
+    // the end-of-file key).  Otherwise standard input is a file holding it.
+    bool stdin_terminal = false;
 };
 
 using EnvList = std::vector<std::pair<std::string, std::optional<std::string>>>;
