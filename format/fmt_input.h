@@ -47,13 +47,15 @@ void store_size(LUB &u);
 // field, the release.  0 or the status of the error disposition rule.
 int32_t end_statement(LUB &u);
 
-// The field of the data edit descriptor in the ISB read into one element
-// (or complex part) of an item: 0, or the status of the error disposition
-// rule (the error is then delivered).  Sets *ends when the record ran out
-// during the field of a non-advancing READ: the statement ends after it.
-int32_t read_field(LUB &u, ISB &b, dsc_itm_info element, bool *ends);
+// The field of the data edit descriptor in the ISB read into the element
+// (or complex part) at elem of the item: 0, or the status of the error
+// disposition rule (the error is then delivered).  Sets *ends when the
+// record ran out during the field of a non-advancing READ: the statement
+// ends after it.
+int32_t read_field(LUB &u, ISB &b, const dsc_itm_info &item, void *elem, bool *ends);
 
-// Q: the characters left in the record stored into the integer item.
-int32_t characters_left(LUB &u, const dsc_itm_info &element);
+// Q: the characters left in the record stored into the integer element of
+// type tc at elem.
+int32_t characters_left(LUB &u, int32_t tc, void *elem);
 
 }  // namespace kestle::fmt_in

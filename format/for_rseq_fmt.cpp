@@ -35,7 +35,10 @@ constexpr int8_t advance_no = 0, advance_yes = 1;
 // Cleared, with the unit's ROUND mode, and blanks read as BLANK= says.
 void clear_input_isb(LUB &u) {
     ISB &b = *u.lub_a_fmt_isb;
-    memset(static_cast<void *>(&b), 0, sizeof b);
+    // Copied from a cleared block: moves of a known size, without the
+    // start-up of a string instruction that clearing in place compiles to.
+    static constexpr ISB cleared{};
+    memcpy(static_cast<void *>(&b), &cleared, sizeof b);
     b.isb_a_lub = &u;
     b.isb_round = u.lub_round;
     b.isb_modes = u.lub_blank_null ? isb::mode_bn : isb::mode_bz;

@@ -125,10 +125,10 @@ struct pad_copy {
 
 }  // namespace
 
-int32_t characters_left(LUB &u, const dsc_itm_info &element) {
-    if (!in(element.type, 5, 17)) return fail(u, msg::format_mismatch);
+int32_t characters_left(LUB &u, int32_t tc, void *elem) {
+    if (!in(tc, 5, 17)) return fail(u, msg::format_mismatch);
     const int64_t left = u.lub_a_buf_limit - u.lub_a_cur;
-    store_integer(element.addr, element.type, left > 0 ? left : 0);
+    store_integer(elem, tc, left > 0 ? left : 0);
     return 0;
 }
 
@@ -136,9 +136,13 @@ void store_size(LUB &u) {
     if (u.lub_a_size_var != nullptr) store_integer(u.lub_a_size_var, u.lub_size_var_type, u.lub_size_count);
 }
 
-int32_t read_field(LUB &u, ISB &b, dsc_itm_info element, bool *ends) {
+int32_t read_field(LUB &u, ISB &b, const dsc_itm_info &item, void *elem, bool *ends) {
     *ends = false;
-    if (u.lub_coerce_types) element.type = widths::coerced(b.isb_opcode, element.type);
+    dsc_itm_info element;
+    element.addr = elem;
+    element.byte_len = element.elem_size = item.elem_size;
+    element.type = u.lub_coerce_types ? widths::coerced(b.isb_opcode, item.type) : item.type;
+    element.descriptor = item.descriptor;
     if (const int32_t r = default_shape(b, element)) return fail(u, r);
     const int64_t w = b.isb_w > 0 ? b.isb_w : 0;
     char *const cur = u.lub_a_cur;

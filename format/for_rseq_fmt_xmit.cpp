@@ -13,6 +13,7 @@
 #include "format/fmt_interp.h"
 #include "kestle/format.h"
 #include "kestle/records.h"
+#include "kestle/types/comp_fmt.h"
 #include "kestle/types/edit_opcode.h"
 #include "kestle/types/io_block.h"
 #include "kestle/types/messages.h"
@@ -128,9 +129,18 @@ private:
         return true;
     }
 
+    // The format's end is next and so is the statement's: what the
+    // interpreter would hand out ends the statement anyway.
+    bool at_both_ends() const {
+        const char *next = b_.isb_a_cur_item;
+        return next_item_is(tc_end_stmt) && next != nullptr &&
+               comp_fmt::category_of(static_cast<uint8_t>(*next)).base == op_format_end;
+    }
+
     bool next_descriptor() {
         if (b_.isb_repeat < 2) {
             if (!element_pending()) pass_closing_items();
+            if (at_both_ends()) return end_of_statement();
             look_ahead();
             if (!interpret()) return false;
             if (vfe_deferred()) {
@@ -314,14 +324,11 @@ private:
         case taken::none: return true;
         case taken::element: break;
         }
-        dsc_itm_info element = item_;
-        element.addr = elem_;
-        element.byte_len = element.elem_size;
-        if (b_.isb_opcode == op_q) return (status_ = characters_left(u_, element)) == 0;
+        if (b_.isb_opcode == op_q) return (status_ = characters_left(u_, item_.type, elem_)) == 0;
         // Options a namelist WRITE left for the converters never reach input.
         b_.isb_item_flags &= static_cast<uint8_t>(~isb::item_converter_option);
         bool ends = false;
-        if ((status_ = read_field(u_, b_, element, &ends)) != 0) return false;
+        if ((status_ = read_field(u_, b_, item_, elem_, &ends)) != 0) return false;
         return !ends || end_of_statement();
     }
 
@@ -329,9 +336,10 @@ private:
     ISB &b_;
     const int8_t *p_;
     const uint64_t *a_;
-    dsc_itm_info item_{};
-    dsc_dims dims_{};
-    int64_t index_[dsc_max_rank]{};
+    // Filled by the decoder before they are read: no clearing per call.
+    dsc_itm_info item_;
+    dsc_dims dims_;
+    int64_t index_[dsc_max_rank];
     char *elem_ = nullptr;
     int64_t pending_ = 0;     // elements or parts of the item not yet read, the one in hand included
     bool walked_ = false;     // passing classes 7 and 8: the element walk of for__next_array_element

@@ -143,6 +143,13 @@ const std::vector<Case> cases = {
     {"(Q,A)", "hello", "i c5", "5 [hello]"},
     {"(A2,Q,A3)", "hello", "c2 i c3", "[he] 3 [llo]"},
     {"(Q)", "hello", "r", "", 61},
+    // Positions, repeats and modes from the format.
+    {"(T4,A2,TL4,A1,4X,I2)", "abcdef12", "c2 c1 i", "[de] [b] 12"},
+    {"(*(I2))", " 1 2 3", "i i i", "1 2 3"},
+    {"(2(I1,1X),I1)", "1 2 3", "i i i", "1 2 3"},
+    {"(BZ,I3,BN,I3)", " 1  2 ", "i i", "10 2"},
+    {"(F5.2,E8.1)", "  125  12E1", "r r", "1.25 12"},   // d places implied without a point
+    {"(T10,A2)", "abc", "c2", "[  ]"},
     // Descriptors without a width.
     {"(I,A)", "          42xyz", "i c3", "42 [xyz]"},
     {"(G,G)", "          -7ab", "i c2", "-7 [ab]"},
