@@ -109,7 +109,7 @@ void for_rtl_init_(const int32_t *argc, char **argv) {
     // These three steps run on every call.
     if (for_process_start_time == 0.0) {
         // Also leaves the processor's state, in the word's layout, in
-        // for__l_fpe_mask.
+        // for__l_fpe_mask, with the report bits it held.
         const double base = 0.0;
         for_process_start_time = for_since_epoch_t(&base);
     }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "format/fmt_input.h"
+#include "format/fmt_statement.h"
 #include "kestle/format.h"
 #include "kestle/records.h"
 #include "kestle/types/messages.h"
@@ -20,68 +21,16 @@ namespace {
 using namespace kestle;
 using namespace kestle::fmt_in;
 
-// The leading items of the item string: the ADVANCE= value, then the SIZE=
-// variable, each there only when its bit is set.
-constexpr uint64_t advance_given = cf::bit(19);
-constexpr uint64_t size_given = cf::bit(20);
-
 constexpr int8_t advance_no = 0, advance_yes = 1;
 
-// ---- the formatted ISB and the format -------------------------------------------
-// Every formatted statement begins so; the formatted WRITE has these steps
-// of its own, with the sign and converter options an input statement has
-// not.
-
-// Cleared, with the unit's ROUND mode, and blanks read as BLANK= says.
+// The formatted ISB of a new statement; an input statement takes no sign
+// or converter option, and reads blanks as BLANK= says.
 void clear_input_isb(LUB &u) {
-    ISB &b = *u.lub_a_fmt_isb;
-    // Copied from a cleared block: moves of a known size, without the
-    // start-up of a string instruction that clearing in place compiles to.
-    static constexpr ISB cleared{};
-    memcpy(static_cast<void *>(&b), &cleared, sizeof b);
-    b.isb_a_lub = &u;
-    b.isb_round = u.lub_round;
-    b.isb_modes = u.lub_blank_null ? isb::mode_bn : isb::mode_bz;
-}
-
-// The compiled format, or the character format compiled now and owned by
-// the ISB until the statement ends.
-int32_t take_format(LUB &u, uint64_t flags, const void *format) {
-    ISB &b = *u.lub_a_fmt_isb;
-    if (!cf::has(flags, cf::char_format)) {
-        b.isb_a_cur_item = static_cast<const char *>(format);
-        return 0;
-    }
-    // Diagnosed only when the statement handles no condition itself.
-    const bool diagnose = !u.lub_err_handled && !u.lub_end_handled && !u.lub_eor_handled;
-    char *compiled = nullptr;
-    if (const int32_t r = for__format_compiler(static_cast<const char_format *>(format), &compiled, diagnose))
-        return fail(u, r);
-    b.isb_a_cur_item = compiled;
-    b.isb_item_flags |= isb::item_owned_format;
-    return 0;
+    fmt_stmt::clear_isb(u);
+    u.lub_a_fmt_isb->isb_modes = u.lub_blank_null ? isb::mode_bn : isb::mode_bz;
 }
 
 // ---- ADVANCE= and SIZE= -----------------------------------------------------------
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// NO or YES in any case, trailing blanks ignored.  0 or 48.
-int32_t parse_advance(const dsc_itm_info &item, int64_t *advance) {
-    const char *t = static_cast<const char *>(item.addr);
-    int64_t n = item.byte_len;
-    if (t == nullptr || n <= 0) return msg::invalid_argument;
-    while (n > 1 && t[n - 1] == ' ') --n;
-    if (n == 2 && upper(t[0]) == 'N' && upper(t[1]) == 'O') {
-        *advance = advance_no;
-        return 0;
-    }
-    if (n == 3 && upper(t[0]) == 'Y' && upper(t[1]) == 'E' && upper(t[2]) == 'S') {
-        *advance = advance_yes;
-        return 0;
-    }
-    return msg::invalid_argument;
-}
 
 bool integer_type(int32_t tc) { return tc >= 5 && tc <= 17; }
 
@@ -188,11 +137,12 @@ int32_t for__read_args(const int8_t **items, const uint64_t **args, uint64_t fla
     block->size_type = 0;
     dsc_itm_info item{};
     dsc_dims dims;
-    if (cf::has(flags, advance_given)) {
-        if (const int32_t r = for__desc_ret_item(items, args, &item, &dims)) return r;
-        if (const int32_t r = parse_advance(item, &block->advance)) return r;
+    if (cf::has(flags, cf::advance_given)) {
+        int32_t advance = advance_yes;
+        if (const int32_t r = for__write_args(items, args, &advance)) return r;
+        block->advance = advance;
     }
-    if (cf::has(flags, size_given)) {
+    if (cf::has(flags, cf::size_given)) {
         if (const int32_t r = for__desc_ret_item(items, args, &item, &dims)) return r;
         block->size_var = item.addr;
         block->size_type = static_cast<int8_t>(item.type);
@@ -226,7 +176,7 @@ int32_t for_read_seq_fmt(io_block *blk, int32_t unit, uint64_t flags, const int8
     if (const int32_t r = for__stmt_checks(&s, &e)) return r;
 
     clear_input_isb(u);
-    if (const int32_t r = take_format(u, flags, format)) return r;
+    if (const int32_t r = fmt_stmt::take_format(u, flags, format)) return fail(u, r);
     if (in_child(u) && u.lub_size_active) u.lub_parent_size = 1;
     u.lub_size_active = 0;
 
@@ -234,14 +184,14 @@ int32_t for_read_seq_fmt(io_block *blk, int32_t unit, uint64_t flags, const int8
     const uint64_t *a = args;
     read_args_block ra{};
     if (const int32_t r = for__read_args(&p, &a, flags, &ra)) return fail(u, r);
-    const bool given = cf::has(flags, advance_given);
+    const bool given = cf::has(flags, cf::advance_given);
     const bool all_handled = u.lub_err_handled && u.lub_end_handled && u.lub_eor_handled;
     if (ra.advance == advance_yes && u.lub_eor_handled && !all_handled) return fail(u, msg::eor_with_advance_yes);
     const bool standard_input = u.lub_unit == kestle::unit::std_input || u.lub_unit == kestle::unit::read ||
                                 u.lub_unit == kestle::unit::accept;
     if (given && !in_child(u) && ra.advance == advance_no && after_nonadvancing_write && !standard_input)
         return fail(u, msg::read_after_nonadvancing_write);
-    if (cf::has(flags, size_given)) {
+    if (cf::has(flags, cf::size_given)) {
         if (const int32_t r = start_size(u, ra)) return fail(u, r);
     }
     if (u.lub_access_stream) {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "format/fmt_input.h"
-#include "format/fmt_tables_seam.h"
+#include "kestle/format.h"
 #include "kestle/core.h"
 #include "kestle/fmt_val.h"
 #include "kestle/types/edit_opcode.h"
@@ -41,55 +41,60 @@ void set_shape(ISB &b, int64_t w, int64_t d, int64_t e) {
     b.isb_e = static_cast<uint16_t>(e);
 }
 
+int64_t by_type(const int8_t (&table)[fmt_width_table_size], int32_t tc) { return table[tc]; }
+
+// O, Z and B of a character item: a width that follows its length.
+int64_t raw_width(int64_t w, int64_t length, int64_t per_char, int64_t least) {
+    if (w != fmt_width_by_length) return w;
+    return per_char * length > least ? per_char * length : least;
+}
+
 // The field shape of a descriptor given without a width: 0 or 61.
 int32_t default_shape(ISB &b, const dsc_itm_info &item) {
-    namespace wd = widths;
     const int32_t tc = item.type;
+    if (tc < 0 || tc >= fmt_width_table_size) return msg::format_mismatch;
     const bool real = in(tc, 25, 52), integer = in(tc, 5, 17), chars = tc == tc_char || tc == tc_char_57;
     const int64_t length = item.elem_size > 0 ? item.elem_size : 0;
+    const fedg_shape &r = for__fedg_fmt_table[tc];
     switch (b.isb_opcode) {
     case op_a:
         b.isb_w = length;
         return 0;
-    case op_d: case op_e: case op_f: case op_en: case op_es: {
+    case op_d: case op_e: case op_f: case op_en: case op_es:
         if (!real) return msg::format_mismatch;
-        const wd::real_shape s = wd::real_field(tc);
-        set_shape(b, s.w, b.isb_opcode == op_en ? s.d - 1 : s.d, s.e);
+        set_shape(b, r.w, b.isb_opcode == op_en ? r.d - 1 : r.d, r.e);
         return 0;
-    }
     case op_g:
-        if (real) {
-            const wd::real_shape s = wd::real_field(tc);
-            set_shape(b, s.w, s.d, s.e);
-        } else if (integer) {
-            set_shape(b, wd::i_width(tc), 0, 0);
-        } else if (chars) {
-            b.isb_w = length;
-        } else {
-            return msg::format_mismatch;
-        }
+        if (real) set_shape(b, r.w, r.d, r.e);
+        else if (integer) set_shape(b, by_type(for__i_fmt_table, tc), 0, 0);
+        else if (chars) b.isb_w = length;
+        else return msg::format_mismatch;
         return 0;
     case op_i:
         if (!integer) return msg::format_mismatch;
-        set_shape(b, wd::i_width(tc), 0, 0);
+        set_shape(b, by_type(for__i_fmt_table, tc), 0, 0);
         return 0;
     case op_l:
         if (!integer) return msg::format_mismatch;
         set_shape(b, 2, 0, 0);
         return 0;
-    case op_o: case op_z: {
-        const int64_t w = wd::oz_width(tc);
-        set_shape(b, w >= 0 ? w : (3 * length > 7 ? 3 * length : 7), 0, 0);
+    case op_o: case op_z:
+        set_shape(b, raw_width(by_type(for__oz_fmt_table, tc), length, 3, 7), 0, 0);
         return 0;
-    }
-    case op_b: {
-        const int64_t w = wd::b_width(tc);
-        set_shape(b, w >= 0 ? w : (8 * length > 17 ? 8 * length : 17), 0, 0);
+    case op_b:
+        set_shape(b, raw_width(for__b_fmt_table[tc], length, 8, 17), 0, 0);
         return 0;
-    }
     default:
         return 0;
     }
+}
+
+// The type code an item takes under the descriptor when item types are
+// coerced.
+int32_t coerced(int8_t opcode, int32_t tc) {
+    if (opcode < 0 || opcode >= fmt_opcode_table_size || tc < 0 || tc >= fmt_width_table_size) return tc;
+    const uint8_t *table = for__coerce_data_types[opcode];
+    return table != nullptr && table[tc] != 0 ? table[tc] : tc;
 }
 
 char separator(const LUB &u, const ISB &b) {
@@ -141,7 +146,7 @@ int32_t read_field(LUB &u, ISB &b, const dsc_itm_info &item, void *elem, bool *e
     dsc_itm_info element;
     element.addr = elem;
     element.byte_len = element.elem_size = item.elem_size;
-    element.type = u.lub_coerce_types ? widths::coerced(b.isb_opcode, item.type) : item.type;
+    element.type = u.lub_coerce_types ? coerced(b.isb_opcode, item.type) : item.type;
     element.descriptor = item.descriptor;
     if (const int32_t r = default_shape(b, element)) return fail(u, r);
     const int64_t w = b.isb_w > 0 ? b.isb_w : 0;

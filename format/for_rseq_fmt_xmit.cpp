@@ -17,7 +17,6 @@
 #include "kestle/types/edit_opcode.h"
 #include "kestle/types/io_block.h"
 #include "kestle/types/messages.h"
-#include "records/udio_fmt_seam.h"
 
 namespace {
 

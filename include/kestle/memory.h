@@ -5,8 +5,33 @@
 #include <cstdint>
 
 #include "kestle/export.h"
+#include "kestle/types/dope.h"
 
 KESTLE_BEGIN_C
+
+// ---- ALLOCATE and DEALLOCATE -------------------------------------------------
+// Compiled code computes the byte size (checking it with for_check_mult_overflow
+// and setting flag 0x10 when it overflowed) and passes the address of the
+// pointer variable:
+//     ALLOCATE (A(N), STAT=S)  ->  S = for_alloc_allocatable(N * 4, &a.base, 0x1 | align)
+//     DEALLOCATE (A)           ->  for_dealloc_allocatable(a.base, 0); a.base = 0
+// Flags: 0x1 STAT= present (errors are returned, else reported and fatal),
+// 0x4 the object cannot be deallocated, 0x8 page alignment, 0x10 the size
+// computation overflowed, bits 16 to 20 n for an alignment of 2^n (at least 32).
+// The deallocation entries take the storage address and leave the variable.
+KESTLE_EXPORT int32_t for_allocate(int64_t size, void **var, int32_t flags);
+KESTLE_EXPORT int32_t for_allocate_handle(int64_t size, void **var, int32_t flags);
+KESTLE_EXPORT int32_t for_alloc_allocatable(int64_t size, void **var, int32_t flags);
+KESTLE_EXPORT int32_t for_alloc_allocatable_handle(int64_t size, void **var, int32_t flags);
+KESTLE_EXPORT int32_t for_deallocate(void *storage, int32_t flags);
+KESTLE_EXPORT int32_t for_deallocate_handle(void *storage, int32_t flags);
+KESTLE_EXPORT int32_t for_dealloc_allocatable(void *storage, int32_t flags);
+KESTLE_EXPORT int32_t for_dealloc_allocatable_handle(void *storage, int32_t flags);
+
+// The product of n factors (unsigned 32-bit, or unsigned 64-bit for the second
+// form) into *result: 0, or 1 when it overflows, storing nothing then.
+KESTLE_EXPORT int32_t for_check_mult_overflow(uint32_t *result, int32_t n, ...);
+KESTLE_EXPORT int32_t for_check_mult_overflow64(uint64_t *result, int32_t n, ...);
 
 // The FASTMEM policy of ALLOCATE: 1 no retry (the default), 2 retry with a
 // warning, 3 retry.  Another value is ignored; the previous policy is
@@ -14,5 +39,140 @@ KESTLE_BEGIN_C
 KESTLE_EXPORT int32_t for_set_fastmem_policy(int32_t policy);
 // The high-bandwidth-memory availability code, fixed at the first call.
 KESTLE_EXPORT int32_t for_get_hbw_availability(void);
+
+// ---- Dope vectors and derived-type descriptors -------------------------------
+
+// Fills a descriptor from rank triples {lower, upper, stride} of a section of
+// a contiguous array whose elements are elem_len bytes; keeps flags 0x1, 0x2
+// and 0x4 only.
+KESTLE_EXPORT void for_descriptor_assign(dope_vector *dv, void *base, int64_t elem_len, int32_t flags,
+                                         int32_t rank, const int32_t *triples);
+// -1 for null; a scalar's element length; else extent * byte stride of the
+// last dimension.
+KESTLE_EXPORT int64_t _f90_dope_vector_size(const dope_vector *dv);
+// The value of the length parameter whose identifier (its offset) is given,
+// 1 when the list has none.
+KESTLE_EXPORT int64_t for_get_len_param_val(const type_info_list *list, int64_t identifier);
+// The record without length parameters that a parameterized type's chain
+// leads to; the record itself otherwise.
+KESTLE_EXPORT const dyntyp *for_get_dyntyp_no_pdt(const dyntyp *type);
+
+// The services the derived-type entries share.  An (xdesc, object argument)
+// pair is resolved to the object's base address, its extension words, the
+// descriptor carrying its shape and both flag words; the extension word 8 of
+// a defined descriptor without 0x200 and 0x400 is cleared on the way.
+KESTLE_EXPORT void for__get_descr_parts(dope_vector *xdesc, void *object, void **base, xdesc_ext **ext,
+                                        dope_vector **shape, uint64_t *flags, uint64_t *shape_flags);
+// The first entry of a list and its count; null and 0 for a null list.
+KESTLE_EXPORT comp_entry *for__get_list_and_count(const comp_list *list, int32_t *count);
+// The first entry of the defined-assignment list that a type-information
+// list names (its code-5 entry), with that list's count.  Null and the count
+// untouched when there is none; null and 0 for a null list.
+KESTLE_EXPORT comp_entry *for__get_def_assign_list_and_count(const type_info_list *list, int32_t *count);
+// The element count of a (of b when the ranks differ); 1 for a scalar.
+KESTLE_EXPORT int64_t for__calc_num_elts(const dope_vector *a, const dope_vector *b);
+KESTLE_EXPORT int32_t for__qnca_has_vector_subs(const dope_vector *dv);
+KESTLE_EXPORT int32_t for__qnca_dim_has_vector_subs(dope_dim dim);
+
+// The element walk, in array element order.  The index vector holds one
+// position per dimension (1-based, or the current subscript value of a
+// vector-subscripted dimension); the position vector counts the subscript
+// values consumed.  Both trios take the same arguments, so a caller calls
+// whichever for__set_indices_routine chose with the vector-subscript ones:
+//     n = for__calc_num_elts(dv, dv);  if (n == 0) return;
+//     for__set_indices_routine(dv, &init, &update, &addr);
+//     init(index, rank, dv, position);
+//     do visit(addr(index, dv, base)); while (update(index, dv, position) == 0);
+typedef void (*for_init_indices_fn)(int64_t *index, int32_t rank, const dope_vector *dv, int64_t *position);
+typedef int32_t (*for_update_indices_fn)(int64_t *index, const dope_vector *dv, int64_t *position);
+typedef char *(*for_current_addr_fn)(const int64_t *index, const dope_vector *dv, char *base);
+
+KESTLE_EXPORT void for__set_indices_routine(const dope_vector *dv, for_init_indices_fn *init,
+                                            for_update_indices_fn *update, for_current_addr_fn *addr);
+KESTLE_EXPORT void for__init_indices(int64_t *index, int32_t rank, const dope_vector *, int64_t *);
+KESTLE_EXPORT void for__init_indices_vs(int64_t *index, int32_t rank, const dope_vector *dv, int64_t *position);
+// 0 while there is a next element, 1 when the walk is finished.
+KESTLE_EXPORT int32_t for__update_indices(int64_t *index, const dope_vector *dv, int64_t *);
+KESTLE_EXPORT int32_t for__update_indices_vs(int64_t *index, const dope_vector *dv, int64_t *position);
+KESTLE_EXPORT char *for__get_current_addr(const int64_t *index, const dope_vector *dv, char *base);
+KESTLE_EXPORT char *for__get_current_addr_vs(const int64_t *index, const dope_vector *dv, char *base);
+
+// ---- Derived-type services -------------------------------------------------
+// Each takes an (xdesc, object argument) pair as compiled code passes it.
+
+// Every element gets the type's default image; length-dependent components
+// keep their bytes.
+KESTLE_EXPORT void for_default_init(dope_vector *xdesc, void *object);
+// Copies one element of size bytes, passing over the components the entries
+// list (their descriptors or storage are the deep copy's concern).
+KESTLE_EXPORT void for__copy_record(const void *src, void *dst, int64_t size, const comp_entry *entries,
+                                    int32_t count);
+// Stores the size-byte value into count elements (size 0, 1, 2, 4, 8, 16 or
+// 32; another size is fatal 48); a negative count fills nothing.  Returns 0.
+KESTLE_EXPORT int32_t for_array_initialize(void *array, int32_t size, int32_t count, const void *value);
+// ALLOCATE (for_alloc_allocatable when allocatable is non-zero), then the
+// fill of byte_size / elem_size elements.
+KESTLE_EXPORT int32_t for_alloc_and_init(int64_t byte_size, void **var, int32_t flags, int32_t elem_size,
+                                         const void *value, int32_t allocatable);
+
+// ALLOCATE of a parameterized type: storage, default value, length
+// parameters in every element, then the length-dependent components.
+KESTLE_EXPORT int32_t for_alloc_pdtlen(dope_vector *xdesc, void *object, int32_t flags);
+// DEALLOCATE of a derived-type object with its allocatable components:
+// 153 when it is not allocated, 173 for foreign storage.
+KESTLE_EXPORT int32_t for_deallocate_all(dope_vector *xdesc, void *object, int32_t flags);
+// The same without the checks (an unallocated object is 0), freeing the
+// object unless its storage is foreign; the second form leaves storage that
+// depends on length parameters.
+KESTLE_EXPORT int32_t for_dealloc_all_nocheck(dope_vector *xdesc, void *object, int32_t flags);
+KESTLE_EXPORT int32_t for_dealloc_all_nopdtlen(dope_vector *xdesc, void *object, int32_t flags);
+
+// FINAL subroutines of the object, then of its finalizable components, then
+// of its parent part.
+KESTLE_EXPORT void for_finalize(dope_vector *xdesc, void *object);
+
+// ---- C descriptors ---------------------------------------------------------
+// The functions C code calls on a CFI_cdesc_t (kestle/types/cfi.h).  Each
+// returns a status code of kestle::cfi (0 success) and issues no message;
+// a descriptor is changed only once every check of the call has passed.
+// Every descriptor given is checked first, the result before the source, in
+// this order: version 8, rank 4, type 5, attribute 6, element length 3, and,
+// for an array with storage, extents 7.  Indices and bounds are 64-bit.
+struct CFI_cdesc_t;
+
+// The version is refused unless it is kestle::cfi::CFI_VERSION.  Character,
+// structure and other types take elem_len (not 0); the others the length
+// their type implies.  Dimensions are filled only with a base address:
+// lower bounds 0, strides of a contiguous array.
+KESTLE_EXPORT int32_t for_CFI_establish(CFI_cdesc_t *dv, void *base_addr, int64_t attribute, int64_t type,
+                                        uint64_t elem_len, int64_t rank, const int64_t *extents, int32_t version);
+// The element at the subscripts, or null for an invalid descriptor, no
+// storage or a subscript out of bounds (the last dimension of an
+// assumed-size array has no bounds).
+KESTLE_EXPORT void *for_CFI_address(const CFI_cdesc_t *dv, const int64_t *subscripts);
+// ALLOCATE of an allocatable (2) or pointer (1) with the bounds given; the
+// length argument counts for character only.  9 when an extent is negative,
+// when the size or a stride does not fit in 63 bits, or when no storage is
+// had.
+KESTLE_EXPORT int32_t for_CFI_allocate(CFI_cdesc_t *dv, const int64_t *lower_bounds, const int64_t *upper_bounds,
+                                       uint64_t elem_len);
+KESTLE_EXPORT int32_t for_CFI_deallocate(CFI_cdesc_t *dv);
+// 1 or 0; 0 for an invalid descriptor or one without storage.
+KESTLE_EXPORT int32_t for_CFI_is_contiguous(const CFI_cdesc_t *dv);
+// Points an established result at a section of the source; a zero stride
+// drops its dimension.  Null bounds or strides mean the source's bounds and
+// stride 1.  The bounds are the caller's to keep within the source.
+KESTLE_EXPORT int32_t for_CFI_section(CFI_cdesc_t *result, const CFI_cdesc_t *source, const int64_t *lower_bounds,
+                                      const int64_t *upper_bounds, const int64_t *strides);
+// Points the result at the part of each source element that begins
+// displacement bytes in; elem_len counts for character, structure and other
+// results only.
+KESTLE_EXPORT int32_t for_CFI_select_part(CFI_cdesc_t *result, const CFI_cdesc_t *source, uint64_t displacement,
+                                          uint64_t elem_len);
+// Pointer assignment: the result (a pointer) takes the source's storage and
+// shape, with the lower bounds given when they are; a null source
+// disassociates it.
+KESTLE_EXPORT int32_t for_CFI_setpointer(CFI_cdesc_t *result, const CFI_cdesc_t *source,
+                                         const int64_t *lower_bounds);
 
 KESTLE_END_C

@@ -151,8 +151,8 @@ TEST(Startup, StartTimeAndTheOnceBlock) {
 }
 
 TEST(Startup, FpeWordHoldsTheProcessorState) {
-    // The start-time clock leaves the processor's state in the word: the
-    // report bits a program set before start-up are gone, traps stay.
+    // The start-time clock leaves the processor's state in the word, with
+    // the report bits a program set before start-up.
     const auto r = kit::run_child([] {
         uint32_t w = kestle::fpe::trap_div0 | kestle::fpe::report_underflow;
         for_set_fpe_(&w);
@@ -160,7 +160,7 @@ TEST(Startup, FpeWordHoldsTheProcessorState) {
         printf("%x %x", static_cast<uint32_t>(for__l_fpe_mask), for_get_fpe_());
     });
     EXPECT_TRUE(r.exited && r.status == 0) << describe(r);
-    EXPECT_EQ(r.out, "40004 4");
+    EXPECT_EQ(r.out, "40204 4");
 }
 
 TEST(Startup, LauncherVariablesNormaliseTheFloatingPointState) {

@@ -81,6 +81,11 @@ inline constexpr int end_of_file           = 613;
 inline constexpr int end_of_record         = 758;
 inline constexpr int free_failed           = 762;  // "Error freeing internal data structure."
 
+// ---- file names and the byte-order and terminator options of a connection ----
+inline constexpr int file_name_error       = 43;   // "file name specification error, unit %d, file %s"
+inline constexpr int endian_syntax         = 96;   // "F_UFMTENDIAN environment variable was ignored:erroneous syntax"
+inline constexpr int scratch_file_ignored  = 530;  // "FILE= specifier ignored when STATUS has value SCRATCH" (info)
+
 // ---- the statement protocol: specifiers, items, the statement frame ----
 inline constexpr int record_number_range   = 25;   // "record number outside range, unit %d, file %s"
 inline constexpr int open_keyword_value    = 45;   // "keyword value error in OPEN statement, ..."
@@ -110,14 +115,22 @@ inline constexpr int format_syntax         = 62;   // "syntax error in format, u
 inline constexpr int vfe_value             = 68;   // "variable format expression value error, unit %d, file %s"
 inline constexpr int unlimited_empty       = 181;  // "Unlimited-format-item is *(format-item-list). ..."
 
+// ---- list-directed and namelist I/O ----
+inline constexpr int mixed_file_access     = 31;   // "mixed file access modes, unit %d, file %s"
+inline constexpr int inconsistent_rectype  = 44;   // "inconsistent record type, unit %d, file %s"
+inline constexpr int too_much_data         = 67;   // the IOSTAT value of a WRITE to an internal file without records
+inline constexpr int exceeds_recl          = 97;   // "write exceeds the record length of the file, unit %d, file %s"
+inline constexpr int write_to_self         = 768;  // "Internal file write-to-self; undefined results" (warning)
+
+// ---- formatted output ----
+inline constexpr int no_data_edit          = 105;  // "there is no data-edit-descriptor to match a data-item in the I/O list, ..."
+inline constexpr int dt_format_required    = 125;  // "A derived type variable in this statement requires a DT format specifier ..."
+
 // ---- the input record layer and formatted READ ----
 inline constexpr int record_too_long       = 22;   // "input record too long, unit %d, file %s"
 inline constexpr int nonexistent_record    = 36;   // "attempt to access non-existent record, unit %d, file %s"
 inline constexpr int read_error            = 39;   // "error during read, unit %d, file %s"
-inline constexpr int too_much_data         = 67;   // "input statement requires too much data, unit %d, file %s"
 inline constexpr int file_buffer_memory    = 98;   // "cannot allocate memory for the file buffer - out of memory, ..."
-inline constexpr int no_data_edit          = 105;  // "there is no data-edit-descriptor to match a data-item in the I/O list, ..."
-inline constexpr int dt_format_required    = 125;  // "A derived type variable in this statement requires a DT format specifier ..."
 inline constexpr int read_after_nonadvancing_write = 126;
 inline constexpr int size_not_integer      = 763;  // "SIZE specifier must be integer type"
 inline constexpr int image_reads_star      = 781;  // "Only image 1 may read from unit '*'"
@@ -133,4 +146,22 @@ inline constexpr int bounds_trap             = 138;
 inline constexpr int floating_inexact        = 140;
 inline constexpr int floating_invalid_uninit = 182;
 
+// ALLOCATE, DEALLOCATE and the derived-type services.
+inline constexpr int already_allocated       = 151;  // "allocatable array is already allocated"
+inline constexpr int not_allocated           = 153;  // "allocatable array or pointer is not allocated"
+inline constexpr int cannot_deallocate       = 173;
+inline constexpr int array_size_overflow     = 179;
+inline constexpr int coarray_by_assignment   = 195;
+
+}  // namespace kestle::msg
+
+// ---- date and time, command line, environment, command execution ----
+namespace kestle::msg {
+inline constexpr int invalid_command       = 124;  // "Invalid command supplied to EXECUTE_COMMAND_LINE"
+inline constexpr int date_too_short        = 175;  // "DATE argument to DATE_AND_TIME is too short (LEN=%d), ..."
+inline constexpr int time_too_short        = 176;
+inline constexpr int zone_too_short        = 177;
+inline constexpr int destination_too_small = 765;  // "Destination string too small for result"
+inline constexpr int empty_arg             = 766;  // "Empty arg in retrieved command"
+inline constexpr int env_not_defined       = 767;  // "Environment variable is not defined"
 }  // namespace kestle::msg

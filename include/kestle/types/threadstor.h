@@ -1,6 +1,6 @@
 // for__static_threadstor_private: the process-wide block that holds the
-// internal-unit list and the last-error record (and, appended by their
-// owner, the RANDOM_NUMBER states).  Plain data without a lock.
+// internal-unit list, the last-error record and the RANDOM_NUMBER state.
+// Plain data without a lock.
 #pragma once
 
 #include <cstddef>
@@ -26,10 +26,14 @@ static_assert(sizeof(for_last_error) == 96);
 struct for_threadstor {
     LUB *internal_units;        // top of the internal-unit list, newest first
     for_last_error last_error;
+    // The RANDOM_NUMBER generator's two streams {s1, s2}, moved as one
+    // 8-byte value (s1 in the low half).  The initial state is static data.
+    alignas(8) int32_t random_state[2] = {2147483562, 2147483398};
 };
 
 static_assert(offsetof(for_threadstor, internal_units) == 0, "the first word is the internal-unit list");
 static_assert(offsetof(for_threadstor, last_error) == 8);
+static_assert(offsetof(for_threadstor, random_state) == 104);
 
 namespace kestle {
 inline constexpr size_t spec_name_max = 64;   // characters kept of a specifier name
