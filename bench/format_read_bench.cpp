@@ -4,8 +4,8 @@
 // the cost of the statement and its record layer).
 //
 // The unit is connected by hand the way the default OPEN connects a
-// formatted sequential unit to an existing file: stream LF records, an
-// 8192-byte buffer, BLANK='NULL', PAD='YES'.  At the end of the file both
+// formatted sequential unit to an existing file (examples/hand_connection.h):
+// stream LF records, an 8192-byte buffer, BLANK='NULL', PAD='YES'.  At the end of the file both
 // sides start again at its beginning, outside the timing.  The "heap"
 // counter is the heap calls per statement.
 
@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "examples/hand_connection.h"
 #include "kestle/core.h"
 #include "kestle/format.h"
 #include "kestle/types/io_block.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr int64_t record_length = 134, buffer_size = 8192;
 constexpr size_t lines = size_t{1} << 18;
 
 // The file of lines, made once per run.
@@ -48,32 +48,15 @@ const std::string &data_file() {
     return path;
 }
 
+// The unit of hand_connection.h on the file, with what the default OPEN
+// gives a unit it connects for reading an existing file in
+// standard-semantics mode.
 LUB *connect_input_unit(int32_t unit, const std::string &path) {
+    hand::connect_formatted(unit, path.c_str(), open(path.c_str(), O_RDONLY));
     LUB *u = nullptr;
-    for__acquire_lun(unit, &u, nullptr, sk_open);
-    void *buf = nullptr, *isb = nullptr, *name = nullptr;
-    for__get_vm(buffer_size + 16, 0, &buf);
-    memcpy(static_cast<char *>(buf) + buffer_size, "@#3#5#7#9#0#3#5", 16);
-    for__get_vm(kestle::isb::block_size, 0, &isb);
-    memset(isb, 0, kestle::isb::block_size);
-    for__get_vm(static_cast<int64_t>(path.size() + 1), 0, &name);
-    memcpy(name, path.c_str(), path.size() + 1);
-    u->lub_a_file_name = static_cast<char *>(name);
-    u->lub_file_name_len = static_cast<int16_t>(path.size());
-    u->lub_fd = open(path.c_str(), O_RDONLY);
+    for__acquire_lun(unit, &u, nullptr, sk_inquire);
     u->lub_seekable = 1;
-    u->lub_a_buf = u->lub_a_cur = u->lub_a_data_end = static_cast<char *>(buf);
-    u->lub_buf_size = buffer_size;
-    u->lub_recl = record_length;
-    u->lub_a_buf_limit = u->lub_a_buf + record_length;
-    u->lub_rectype = 6;
-    u->lub_layout = 3;
-    u->lub_carriage = 2;
-    u->lub_formatted = u->lub_access_sequential = u->lub_connected = 1;
     u->lub_std_semantics = u->lub_pad_yes = u->lub_blank_null = 1;
-    u->lub_a_fmt_isb = static_cast<ISB *>(isb);
-    u->lub_a_fmt_isb->isb_a_lub = u;
-    for__add_to_lf_table(u);
     for__release_lun(unit);
     return u;
 }

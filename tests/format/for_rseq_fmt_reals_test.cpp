@@ -1,6 +1,7 @@
 // REAL(8) values read by formatted READ statements, one statement per
 // value: decimal texts against the exact oracle's correctly rounded value,
-// and values written under ES24.16E3 read back under E24.16 bit for bit.
+// and values a WRITE wrote under ES24.16E3 read back under E24.16 bit for
+// bit.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "kestle/fmt_val.h"
 #include "tests/format/for_rseq_fmt_kit.h"
 #include "tests/kit/exact_oracle.h"
 
@@ -74,24 +74,22 @@ TEST(FormattedReadReals, DecimalTextsAreCorrectlyRounded) {
     }
 }
 
-// The ES24.16E3 text of a value, as the value formatter writes it on a
-// unit that keeps the sign of a negative zero (compile-time option 32).
-std::string es24_16e3(double x) {
-    static LUB unit_modes = [] {
-        LUB u{};
-        u.lub_minus_zero = 1;
-        return u;
-    }();
-    ISB b{};
-    b.isb_a_lub = &unit_modes;
-    b.isb_opcode = op_eswde;
-    b.isb_w = b.isb_w_copy = 24;
-    b.isb_d = 16;
-    b.isb_e = 3;
-    dsc_itm_info item{&x, 8, tc_real8, 8, nullptr};
-    char field[24];
-    EXPECT_EQ(for__format_value(&item, &b, field), 0);
-    return std::string(field, 24);
+// The file of the values written by WRITE (11,'(ES24.16E3)') x, one
+// statement each, on a unit that keeps the sign of a negative zero (the
+// compile-time option of control_flags bit 32, copied at connection).
+std::string written_under_es24_16e3(const std::vector<double> &values) {
+    kit::TempDir dir;
+    const std::string path = dir.file("out.txt");
+    LUB *u = rfmt::formatted_unit(kit::connect_unit(11, rfmt::default_connection(path)));
+    u->lub_minus_zero = 1;
+    for (double x : values) {
+        kit::Items items;
+        items.value(tc_real8, x).end();
+        EXPECT_EQ(for_write_seq_fmt(kit::IoBlock(), 11, rfmt::iostat | kestle::cf::char_format, items.items(),
+                                    items.args(), kit::CharFormat("(ES24.16E3)").get()),
+                  0);
+    }
+    return kit::read_file(path);
 }
 
 TEST(FormattedReadReals, ValuesWrittenUnderES24_16E3ReadBackBitForBit) {
@@ -114,17 +112,18 @@ TEST(FormattedReadReals, ValuesWrittenUnderES24_16E3ReadBackBitForBit) {
     for (int k = 0; k < 50; ++k) values.push_back(of_bits(rng() & 0x800FFFFFFFFFFFFFull));   // subnormals
     const size_t nan_at = values.size();
     values.push_back(std::numeric_limits<double>::quiet_NaN());
-    std::string file;
-    for (double x : values) file += es24_16e3(x) + "\n";
+    const std::string file = written_under_es24_16e3(values);
+    ASSERT_EQ(file.size(), 25 * values.size());
     Input in(file);
     std::vector<int32_t> status;
     const std::vector<double> got = read_all(values.size(), status);
     for (size_t k = 0; k < nan_at; ++k) {
-        EXPECT_EQ(status[k], 0) << es24_16e3(values[k]);
-        EXPECT_EQ(bits_of(got[k]), bits_of(values[k])) << es24_16e3(values[k]);
+        const std::string line = file.substr(25 * k, 24);
+        EXPECT_EQ(status[k], 0) << line;
+        EXPECT_EQ(bits_of(got[k]), bits_of(values[k])) << line;
     }
     EXPECT_EQ(status[nan_at], 0);
-    EXPECT_TRUE(std::isnan(got[nan_at])) << es24_16e3(values[nan_at]);
+    EXPECT_TRUE(std::isnan(got[nan_at])) << file.substr(25 * nan_at, 24);
 }
 
 }  // namespace

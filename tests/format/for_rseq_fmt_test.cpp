@@ -154,9 +154,11 @@ TEST(NonAdvancingRead, AdvanceValuesAndEndOfRecordWithAdvancing) {
 TEST(NonAdvancingRead, AfterANonAdvancingWriteOnlyStandardInputMayRead) {
     for (int32_t unit : {10, 5}) {
         Input in("", {}, unit);
-        // What a non-advancing WRITE leaves on its file: its record open.
-        in.lub->lub_a_file_entry->pending = 1;
-        in.lub->lub_a_file_entry->holder = in.lub;
+        kit::Items out;
+        out.chars("NO", 2).chars("x", 1).end();
+        ASSERT_EQ(for_write_seq_fmt(kit::IoBlock(), unit, rfmt::iostat | cf::advance_given | cf::char_format,
+                                    out.items(), out.args(), kit::CharFormat("(A)").get()),
+                  0);
         kit::Items none;
         none.chars("NO", 2).end();
         const int32_t r = rfmt::read(unit, std_iostat | rfmt::advance, none, kit::CharFormat("(A)"));
@@ -183,6 +185,19 @@ TEST(NonAdvancingRead, WithoutItemsAtTheEndOfTheFileItEndsQuietly) {
         Chars<1> c;
         EXPECT_EQ((Read{.flags = cf::end_handled | rfmt::standard, .unit = unit}).into(c), -1) << unit;
     }
+}
+
+TEST(FormattedReadRecords, AWriteAfterAReadLandsWhereReadingStopped) {
+    Input in("one\ntwo\nthree\n");
+    Chars<3> c;
+    ASSERT_EQ(Read{}.into(c), 0);
+    EXPECT_EQ(c.str(), "one");
+    kit::Items out;
+    out.chars("TWO", 3).end();
+    ASSERT_EQ(for_write_seq_fmt(kit::IoBlock(), rfmt::unit, rfmt::iostat | cf::char_format, out.items(), out.args(),
+                                kit::CharFormat("(A)").get()),
+              0);
+    EXPECT_EQ(kit::read_file(in.path), "one\nTWO\nthree\n");
 }
 
 TEST(ReadSpecifiers, BlankAndPadForOneStatement) {
