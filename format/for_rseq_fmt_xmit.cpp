@@ -10,7 +10,7 @@
 // so that the next call begins with that same descriptor.
 
 #include "format/fmt_input.h"
-#include "format/fmt_interp.h"
+#include "format/fmt_items.h"
 #include "kestle/format.h"
 #include "kestle/records.h"
 #include "kestle/types/comp_fmt.h"
@@ -28,11 +28,15 @@ constexpr int8_t tc_dt_value = 64;            // its components follow
 constexpr int8_t tc_dt_components_end = 65;   // a 2-byte item without argument words
 constexpr int8_t tc_dt_value_needs_dt = 66;   // a component can only go through DT
 
-constexpr uint8_t vfe_bits = isb::item_vfe_met | isb::item_vfe_defer;
-
 class input_loop {
 public:
-    input_loop(LUB &u, const int8_t *items, const uint64_t *args) : u_(u), b_(*u.lub_a_fmt_isb), p_(items), a_(args) {}
+    // The walk's item and dimensions are filled by the decoder before they
+    // are read: nothing of them is cleared per call.
+    input_loop(LUB &u, const int8_t *items, const uint64_t *args) : u_(u), b_(*u.lub_a_fmt_isb), p_(items), a_(args) {
+        w_.elem = nullptr;
+        w_.pending = 0;
+        w_.walked = w_.complex_item = w_.second_half = false;
+    }
 
     int32_t run() {
         if (u_.lub_dt_skip && !skip_to_components_end()) return status_;
@@ -71,7 +75,7 @@ private:
         b_.isb_repeat = 2;
         return stop(0);
     }
-    bool element_pending() const { return pending_ >= 2 || second_half_; }
+    bool element_pending() const { return w_.more(); }
     bool next_item_is(int8_t tc) const { return p_[0] == tc && !element_pending(); }
 
     // A closing item carries no words: it is passed over, never decoded.
@@ -81,10 +85,10 @@ private:
 
     bool decode() {
         pass_closing_items();
-        const int32_t r = for__desc_ret_item(&p_, &a_, &item_, &dims_);
+        const int32_t r = for__desc_ret_item(&p_, &a_, &w_.item, &w_.dims);
         if (r != 0) return fail_with(r);
         // An item without data would be met again and again.
-        if (item_.type == tc_no_data) return fail_with(msg::invalid_argument);
+        if (w_.item.type == tc_no_data) return fail_with(msg::invalid_argument);
         return true;
     }
 
@@ -94,37 +98,11 @@ private:
         while (p_[0] != tc_dt_components_end) {
             if (p_[0] == tc_end_call) return stop(0);
             if (p_[0] == tc_end_stmt) break;
-            const int32_t r = for__desc_ret_item(&p_, &a_, &item_, &dims_);
+            const int32_t r = for__desc_ret_item(&p_, &a_, &w_.item, &w_.dims);
             if (r != 0) return fail_with(r);
         }
         pass_closing_items();
         u_.lub_dt_skip = 0;
-        return true;
-    }
-
-    // The interpreter waits for a descriptor's variable format expressions:
-    // the descriptor in the ISB is the one still under the current item.
-    bool vfe_deferred() const {
-        if ((b_.isb_item_flags & vfe_bits) != vfe_bits) return false;
-        interp::decoded it;
-        if (!interp::decode_item(b_.isb_a_cur_item, it) || it.vfe == nullptr) return false;
-        return it.base == b_.isb_opcode && it.w == b_.isb_w_copy && static_cast<uint16_t>(it.d) == b_.isb_d &&
-               static_cast<uint16_t>(it.e) == b_.isb_e;
-    }
-
-    // Variable format expressions wait while the call's list runs out, so
-    // that compiled code can set them before the next call.
-    void look_ahead() {
-        b_.isb_item_flags &= static_cast<uint8_t>(~(isb::item_vfe_defer | isb::item_vfe_no_check));
-        if (element_pending()) return;
-        if (p_[0] == tc_end_call) b_.isb_item_flags |= isb::item_vfe_defer;
-        else if (p_[0] == tc_end_stmt) b_.isb_item_flags |= isb::item_vfe_no_check;
-    }
-
-    bool interpret() {
-        const int32_t r = for__interp_fmt(&u_);
-        if (r == msg::format_syntax || r == msg::vfe_value) return fail_with(r);
-        if (r != 0) return stop(r);   // delivered by the interpreter
         return true;
     }
 
@@ -140,25 +118,10 @@ private:
         if (b_.isb_repeat < 2) {
             if (!element_pending()) pass_closing_items();
             if (at_both_ends()) return end_of_statement();
-            look_ahead();
-            if (!interpret()) return false;
-            if (vfe_deferred()) {
-                if (b_.isb_repeat != 0) ++b_.isb_repeat;
-                return stop(0);
-            }
-            return true;
         }
-        --b_.isb_repeat;
-        b_.isb_w = b_.isb_w_copy;
-        if (!vfe_deferred()) return true;
-        const int64_t lowered = b_.isb_repeat;
-        look_ahead();
-        if (!interpret()) return false;
-        if (vfe_deferred()) {
-            b_.isb_repeat = lowered + 1;
-            return stop(0);
-        }
-        return true;
+        bool ready = false;
+        status_ = fmt_items::next_descriptor(u_, b_, p_[0], element_pending(), &ready);
+        return ready;
     }
 
     // The next record, at a slash, or at the format's reversion.
@@ -171,7 +134,7 @@ private:
         if (element_pending()) return true;
         if (p_[0] == tc_end_stmt) return end_of_statement();
         if (p_[0] == tc_end_call) return wait_for_items();
-        switch (for__desc_test_item(&p_, &a_, pending_)) {
+        switch (for__desc_test_item(&p_, &a_, w_.pending)) {
         case 1: return end_of_statement();
         case 2: return wait_for_items();
         default: return true;
@@ -196,13 +159,13 @@ private:
         if ((b_.isb_modes & isb::mode_data_seen) == 0) {
             // () in standard semantics takes items without elements.
             if (u_.lub_std_semantics && (b_.isb_item_flags & isb::item_empty_format) != 0 &&
-                for__desc_zero_length_item(&p_, &a_, &item_, &dims_, pending_) == 1) {
+                for__desc_zero_length_item(&p_, &a_, &w_.item, &w_.dims, w_.pending) == 1) {
                 if (p_[0] == tc_end_stmt) return end_of_statement();
                 if (next_item_is(tc_end_call)) return wait_for_items();
             }
             return fail_with(msg::no_data_edit);
         }
-        switch (for__desc_test_item(&p_, &a_, pending_)) {
+        switch (for__desc_test_item(&p_, &a_, w_.pending)) {
         case 1: return end_of_statement();
         case 2:
             if (!element_pending()) return wait_for_items();
@@ -216,7 +179,7 @@ private:
     // A derived-type value under DT goes to its child procedure; its
     // components, which follow it in the list, are passed over.
     bool to_child() {
-        if (const int32_t r = for__udio_fmt(&u_, &item_, 0, 0)) return stop(r);
+        if (const int32_t r = for__udio_fmt(&u_, &w_.item, 0, 0)) return stop(r);
         int64_t depth = 1;
         while (depth > 0) {
             const int8_t tc = p_[0];
@@ -230,7 +193,7 @@ private:
                 p_ += 2;
                 continue;
             }
-            const int32_t r = for__desc_ret_item(&p_, &a_, &item_, &dims_);
+            const int32_t r = for__desc_ret_item(&p_, &a_, &w_.item, &w_.dims);
             if (r != 0) return fail_with(r);
             if (tc == tc_udio || tc == tc_dt_value || tc == tc_dt_value_needs_dt) ++depth;
         }
@@ -240,55 +203,21 @@ private:
     bool open_value() {
         for (;;) {
             if (!decode()) return false;
-            const int tc = item_.type;
+            const int tc = w_.item.type;
             if (tc != tc_dt_value && tc != tc_dt_value_needs_dt) return true;
         }
     }
 
-    // The element count of the item just decoded, and its first element.
-    int64_t start_item() {
-        const int32_t pc = dims_.pass_class;
-        const int64_t es = item_.elem_size;
-        walked_ = pc == pc_bounds || pc == pc_bounds_elem_len;
-        complex_item_ = second_half_ = false;
-        elem_ = static_cast<char *>(item_.addr);
-        if (!walked_ && pc != pc_run && pc != pc_run_elem_len) {
-            second_half_ = tc_is_complex(item_.type);
-            return second_half_ ? 2 : 1;
-        }
-        const int64_t count = es > 0 ? item_.byte_len / es : (u_.lub_std_semantics ? item_.byte_len : 0);
-        if (walked_ && count > 0) {
-            dsc_start_walk(dims_, index_);
-            complex_item_ = second_half_ = tc_is_complex(item_.type);
-            elem_ = static_cast<char *>(for__next_array_element(&dims_, index_));
-        }
-        return count;
-    }
-
-    void next_element() {
-        if (walked_ && second_half_) {
-            elem_ += item_.elem_size;
-            second_half_ = false;
-        } else if (walked_) {
-            elem_ = static_cast<char *>(for__next_array_element(&dims_, index_));
-            second_half_ = complex_item_;
-        } else {
-            elem_ += item_.elem_size;
-            second_half_ = false;
-        }
-        --pending_;
-    }
-
     // The next element for the descriptor in hand.
     taken take() {
-        if (pending_ >= 2) {
-            next_element();
+        if (w_.pending >= 2) {
+            w_.next();
             return taken::element;
         }
         const bool dt = b_.isb_opcode == op_dt;
         for (;;) {
             if (!decode()) return taken::stop;
-            const int tc = item_.type;
+            const int tc = w_.item.type;
             if (tc == tc_end_call) return halted(keep_descriptor());
             if (tc == tc_end_stmt) return halted(end_of_statement());
             if (dt) {
@@ -301,19 +230,19 @@ private:
             // openings and closings of nested values before its first
             // component are dropped.
             if (!open_value()) return taken::stop;
-            if (item_.type == tc_end_call) return halted(keep_descriptor());
-            if (item_.type == tc_end_stmt) return halted(end_of_statement());
+            if (w_.item.type == tc_end_call) return halted(keep_descriptor());
+            if (w_.item.type == tc_end_stmt) return halted(end_of_statement());
             break;
         }
-        if (item_.elem_size < 0) return halted(fail_with(msg::invalid_argument));
-        const int64_t count = start_item();
+        if (w_.item.elem_size < 0) return halted(fail_with(msg::invalid_argument));
+        const int64_t count = w_.start(u_.lub_std_semantics);
         if (count <= 0) {
             // The same descriptor serves the next item.
             b_.isb_repeat = b_.isb_repeat != 0 ? b_.isb_repeat + 1 : 2;
-            pending_ = 0;
+            w_.pending = 0;
             return taken::none;
         }
-        pending_ = count;
+        w_.pending = count;
         return taken::element;
     }
 
@@ -323,11 +252,11 @@ private:
         case taken::none: return true;
         case taken::element: break;
         }
-        if (b_.isb_opcode == op_q) return (status_ = characters_left(u_, item_.type, elem_)) == 0;
+        if (b_.isb_opcode == op_q) return (status_ = characters_left(u_, w_.item.type, w_.elem)) == 0;
         // Options a namelist WRITE left for the converters never reach input.
         b_.isb_item_flags &= static_cast<uint8_t>(~isb::item_converter_option);
         bool ends = false;
-        if ((status_ = read_field(u_, b_, item_, elem_, &ends)) != 0) return false;
+        if ((status_ = read_field(u_, b_, w_.item, w_.elem, &ends)) != 0) return false;
         return !ends || end_of_statement();
     }
 
@@ -335,15 +264,7 @@ private:
     ISB &b_;
     const int8_t *p_;
     const uint64_t *a_;
-    // Filled by the decoder before they are read: no clearing per call.
-    dsc_itm_info item_;
-    dsc_dims dims_;
-    int64_t index_[dsc_max_rank];
-    char *elem_ = nullptr;
-    int64_t pending_ = 0;     // elements or parts of the item not yet read, the one in hand included
-    bool walked_ = false;     // passing classes 7 and 8: the element walk of for__next_array_element
-    bool complex_item_ = false;
-    bool second_half_ = false;   // the second part of the current complex element is next
+    fmt_items::element_walk w_;
     int32_t status_ = 0;
 };
 
