@@ -175,4 +175,61 @@ KESTLE_EXPORT int32_t for_CFI_select_part(CFI_cdesc_t *result, const CFI_cdesc_t
 KESTLE_EXPORT int32_t for_CFI_setpointer(CFI_cdesc_t *result, const CFI_cdesc_t *source,
                                          const int64_t *lower_bounds);
 
+// ---- OpenMP private copies and reductions -----------------------------------
+// The outer array is the variable a clause names, as it is outside the
+// construct; its private copy is contiguous, from the C heap.  An
+// unsupported element length, type or operator ends the process by abort()
+// without a message.  Nothing here keeps state or takes a lock: combining
+// calls into one outer array are run one after another by the caller.
+//     FIRSTPRIVATE (A):  _f90_alloc_private(&pa, &a); _f90_firstprivate_copy(&pa, &a);
+//                        ... the construct works on pa ...
+//     LASTPRIVATE (A):   _f90_lastprivate_copy(&pa, &a); _f90_free_private(&pa);
+//     REDUCTION (+:A):   _f90_alloc_private(&pa, &a); _f90_reduction_init(&pa, 1, type);
+//                        ... each thread accumulates into pa ...
+//                        _f90_reduction_final(&a, &pa, 1, type); _f90_free_private(&pa);
+// The private descriptor has room for the outer array's rank triples (the
+// SIMD builder one more).
+
+// Shapes the private descriptor after the outer one (words 1 to 5 copied,
+// contiguous strides, lower bounds kept) and stores the address of its
+// storage in word 0, which is also returned.  Storage that cannot be had is
+// the severe message 41.
+KESTLE_EXPORT void *_f90_alloc_private(dope_vector *priv, const dope_vector *outer);
+KESTLE_EXPORT void _f90_free_private(dope_vector *priv);
+// Every element between the outer array (strided, of rank at most 31) and
+// the private copy; a scalar private copy is one element of the outer
+// length.  A strided outer array takes element lengths 1, 2, 4, 8, 16 and
+// 32 only.
+KESTLE_EXPORT void _f90_firstprivate_copy(dope_vector *priv, const dope_vector *outer);
+KESTLE_EXPORT void _f90_lastprivate_copy(dope_vector *priv, dope_vector *outer);
+// A contiguous descriptor shaped after the old one, null base, for storage
+// the caller provides; word 5 and the result are its byte size.
+KESTLE_EXPORT int64_t _f90_dope_vector_init(dope_vector *to, const dope_vector *from);
+// The same for one copy per SIMD lane, the copies one after another: one
+// more dimension {lanes, bytes of a copy, 1}; word 5 the bytes of one copy,
+// the result its element count.  Ranks 1 to 6 only.
+KESTLE_EXPORT int64_t _f90_simd_dope_vector_init(dope_vector *to, const dope_vector *from, int32_t lanes);
+
+// Reduction type codes: 1 to 8 the integers of 1, 2, 4 and 8 bytes (odd
+// unsigned, even signed), 9 REAL(4), 10 REAL(8), 13 REAL(16), 20 COMPLEX(4),
+// 21 COMPLEX(8), 23 COMPLEX(16).  Operator codes: 1 +, 2 *, 3 - (combined
+// as +), 4 MAX, 5 MIN, 6 .AND., 7 .OR., 8 IAND, 9 IOR, 10 IEOR, 11 XOR,
+// 12 .EQV., 13 .NEQV.; reals take 1 to 5, complex 1 to 3, integers all
+// (and type code 1 the identity 0 of operator 0).  Integers wrap; the
+// logical operators compare the operands' low bits and give 1 or 0.
+
+// The operator's identity into every element of the private copy.
+KESTLE_EXPORT void _f90_reduction_init(dope_vector *priv, int32_t op, int32_t type);
+KESTLE_EXPORT void _f90_reduction_init_array(void *base, int64_t count, int32_t op, int32_t type);
+// outer = outer op private, element by element over the outer array (a
+// scalar outer array is one element).  An integer operator out of the
+// table changes nothing.  With the SIMD flag set, private element i is
+// element i * lanes of the private storage: lane 0 of interleaved lanes.
+KESTLE_EXPORT void _f90_reduction_final(dope_vector *outer, const dope_vector *priv, int32_t op, int32_t type);
+KESTLE_EXPORT void _f90_simd_reduction_final(dope_vector *outer, const dope_vector *priv, int32_t op,
+                                             int32_t type, int32_t lanes, int32_t simd);
+// The same over n contiguous elements, the element length from the type.
+KESTLE_EXPORT void _f90_simd_reduction_final_array(void *outer, const void *priv, int64_t n, int32_t lanes,
+                                                   int32_t simd, int32_t op, int32_t type);
+
 KESTLE_END_C

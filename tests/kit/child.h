@@ -33,6 +33,11 @@ struct ChildOptions {
     // and stdin_text is what was typed on it (a line at each LF; "\x04" is
     // the end-of-file key).  Otherwise standard input is a file holding it.
     bool stdin_terminal = false;
+    // A user id (also taken as the group id) the child switches to after
+    // the working directory and before the body, for the cases that need an
+    // unprivileged process; -1 keeps the parent's.  A failed switch ends the
+    // child with status 125.
+    int uid = -1;
 };
 
 using EnvList = std::vector<std::pair<std::string, std::optional<std::string>>>;
