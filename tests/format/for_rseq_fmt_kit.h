@@ -10,11 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "kestle/core.h"
 #include "kestle/format.h"
 #include "kestle/records.h"
 #include "kestle/types/control_flags.h"
-#include "kestle/types/isb.h"
 #include "tests/kit/format.h"
 #include "tests/kit/io.h"
 #include "tests/kit/items.h"
@@ -43,18 +41,9 @@ inline kit::Connection default_connection(const std::string &path) {
     return {.name = path, .recl = 134, .buffer = 8192, .rectype = 6, .carriage = 2, .recl_default = true};
 }
 
-// The modes OPEN gives a formatted unit, and the formatted ISB it comes
-// with.
+// The modes OPEN gives a formatted unit it connects.
 inline LUB *formatted_unit(LUB *u, Mode m = {}) {
     if (u == nullptr) return u;
-    if (u->lub_a_fmt_isb == nullptr && u->lub_formatted) {
-        void *block = nullptr;
-        for__get_vm(kestle::isb::block_size, 0, &block);
-        memset(block, 0, kestle::isb::block_size);
-        u->lub_a_fmt_isb = static_cast<ISB *>(block);
-        u->lub_a_fmt_isb->isb_a_lub = u;
-        u->lub_a_ldir_isb = static_cast<ldir_isb *>(block);
-    }
     u->lub_std_semantics = m.standard ? 1 : 0;
     u->lub_pad_yes = m.standard && m.pad ? 1 : 0;
     u->lub_blank_null = m.blank_null ? 1 : 0;
