@@ -6,8 +6,16 @@
 #include <cstdint>
 
 #include "kestle/types/lub.h"
+#include "records/io_frame.h"
 
 namespace kestle::fmt_stmt {
+
+// The call of a formatted statement entry, before its specifier list is
+// taken: an internal file's unit in a child statement is the parent's.
+inline for_stmt statement(io_block *blk, int32_t unit, uint64_t flags) {
+    const int32_t held = unit == kestle::unit::internal ? kestle::unit::child_internal : unit;
+    return for_stmt{blk, held, flags, nullptr, nullptr, 0, nullptr};
+}
 
 // The unit's formatted ISB cleared for a new statement: pointing at its
 // unit, with the unit's ROUND mode.

@@ -126,9 +126,7 @@ int32_t for__write_args(const int8_t **items, const uint64_t **args, int32_t *ad
 
 int32_t for_write_seq_fmt(io_block *blk, int32_t unit, uint64_t flags, const int8_t *items, const uint64_t *args,
                           const void *format, ...) {
-    // An internal file's unit in a child statement is the parent's.
-    for_stmt s{blk, unit == kestle::unit::internal ? kestle::unit::child_internal : unit, flags, nullptr, nullptr, 0,
-               nullptr};
+    for_stmt s = fmt_stmt::statement(blk, unit, flags);
     va_list ap;
     va_start(ap, format);
     frame::take_key_list(s, ap);
