@@ -160,6 +160,16 @@ inline constexpr int write_to_self         = 768;  // "Internal file write-to-se
 inline constexpr int no_data_edit          = 105;  // "there is no data-edit-descriptor to match a data-item in the I/O list, ..."
 inline constexpr int dt_format_required    = 125;  // "A derived type variable in this statement requires a DT format specifier ..."
 
+// ---- the input record layer and formatted READ ----
+inline constexpr int record_too_long       = 22;   // "input record too long, unit %d, file %s"
+inline constexpr int nonexistent_record    = 36;   // "attempt to access non-existent record, unit %d, file %s"
+inline constexpr int read_error            = 39;   // "error during read, unit %d, file %s"
+inline constexpr int file_buffer_memory    = 98;   // "cannot allocate memory for the file buffer - out of memory, ..."
+inline constexpr int read_after_nonadvancing_write = 126;
+inline constexpr int size_not_integer      = 763;  // "SIZE specifier must be integer type"
+inline constexpr int image_reads_star      = 781;  // "Only image 1 may read from unit '*'"
+inline constexpr int eor_with_advance_yes  = 784;  // "EOR= must not be specified when the specifier ADVANCE='YES' also appears."
+
 // Signals and floating-point traps.
 inline constexpr int floating_overflow       = 72;
 inline constexpr int floating_divide_by_zero = 73;
