@@ -131,4 +131,27 @@ KESTLE_EXPORT int32_t for_dealloc_all_nopdtlen(dope_vector *xdesc, void *object,
 // of its parent part.
 KESTLE_EXPORT void for_finalize(dope_vector *xdesc, void *object);
 
+// ---- Deep copy and assignment of derived types --------------------------------
+// Each takes the source pair, the destination pair and the allocation flags
+// (0x1 STAT= present: errors are returned, else reported and fatal).
+//     ALLOCATE (B, SOURCE=A)  ->  for_alloc_copy(xa, a, xb, b, flags)
+//     ALLOCATE (B, MOLD=A)    ->  for_alloc_mold(xa, a, xb, b, flags)
+//     B = A                   ->  for_alloc_assign(xa, a, xb, b, flags)
+// The ALLOCATE forms give B storage of its own for every allocatable
+// component (151 when B is allocated already, 190 from an unallocated
+// SOURCE=); MOLD= copies the shape and type only, default-initialised.  The
+// assignment keeps B's storage when its count and element length fit and
+// otherwise frees it deeply and allocates anew (122 into an unassociated
+// pointer, 123 from a scalar into an unallocated array, 189 for different
+// types unless B is polymorphic, 195 for a coarray that would need storage).
+// The second assignment form never gives foreign storage (0x2) new storage.
+KESTLE_EXPORT int32_t for_alloc_copy(dope_vector *src_xdesc, void *src, dope_vector *dst_xdesc, void *dst,
+                                     int32_t flags);
+KESTLE_EXPORT int32_t for_alloc_mold(dope_vector *src_xdesc, void *src, dope_vector *dst_xdesc, void *dst,
+                                     int32_t flags);
+KESTLE_EXPORT int32_t for_alloc_assign(dope_vector *src_xdesc, void *src, dope_vector *dst_xdesc, void *dst,
+                                       int32_t flags);
+KESTLE_EXPORT int32_t for_alloc_assign_v2(dope_vector *src_xdesc, void *src, dope_vector *dst_xdesc, void *dst,
+                                          int32_t flags);
+
 KESTLE_END_C

@@ -126,6 +126,10 @@ inline constexpr int not_allocated           = 153;  // "allocatable array or po
 inline constexpr int cannot_deallocate       = 173;
 inline constexpr int array_size_overflow     = 179;
 inline constexpr int coarray_by_assignment   = 195;
+inline constexpr int pointer_not_associated  = 122;  // "invalid attempt to assign into a pointer that is not associated"
+inline constexpr int scalar_to_unallocated   = 123;  // "attempt to assign a scalar to an unallocated allocatable array"
+inline constexpr int incompatible_types      = 189;  // "LHS and RHS of an assignment statement have incompatible types"
+inline constexpr int source_not_allocated    = 190;  // "for allocate(source=), source needs to be allocated"
 
 }  // namespace kestle::msg
 
