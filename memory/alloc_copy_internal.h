@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
+#include "kestle/memory.h"
 #include "memory/derived_internal.h"
 
 namespace kestle {
@@ -59,8 +61,106 @@ int64_t merge_list(const comp_entry *a, int64_t na, const comp_entry *b, int64_t
                    int64_t nc, comp_entry *out);
 
 // The ASSIGNMENT(=) procedure of a kind-4 component, for the component pairs
-// of one element.
-int32_t process_defined_assignment(const comp_entry &entry, Pair src, Pair dst, CopySwitches sw);
+// of one element (their xdescs may be null for an inline component).
+int32_t process_defined_assignment(const comp_entry &entry, Pair src, Pair dst, CopySwitches sw,
+                                   bool parameterized);
+// Before a component pair is copied: the outer 0x400 reaches both xdescs,
+// and a destination component with its own storage to obtain is not foreign.
+void prepare_component_pairs(const Pair &src, const Pair &dst, bool parameterized);
+
+// Copies n bytes without a call for the short lengths of element gaps and
+// small components; the places may overlap.
+__attribute__((always_inline)) inline void small_copy(char *dst, const char *src, int64_t n) {
+    // Loads before stores, so that the halves may overlap each other.
+    if (n > 64) {
+        memmove(dst, src, static_cast<size_t>(n));
+    } else if (n > 32) {
+        char head[32], tail[32];
+        memcpy(head, src, 32);
+        memcpy(tail, src + n - 32, 32);
+        memcpy(dst, head, 32);
+        memcpy(dst + n - 32, tail, 32);
+    } else if (n > 16) {
+        char head[16], tail[16];
+        memcpy(head, src, 16);
+        memcpy(tail, src + n - 16, 16);
+        memcpy(dst, head, 16);
+        memcpy(dst + n - 16, tail, 16);
+    } else if (n >= 8) {
+        uint64_t head, tail;
+        memcpy(&head, src, 8);
+        memcpy(&tail, src + n - 8, 8);
+        memcpy(dst, &head, 8);
+        memcpy(dst + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        uint32_t head, tail;
+        memcpy(&head, src, 4);
+        memcpy(&tail, src + n - 4, 4);
+        memcpy(dst, &head, 4);
+        memcpy(dst + n - 4, &tail, 4);
+    } else if (n > 0) {
+        const char a = src[0], b = src[n / 2], c = src[n - 1];
+        dst[0] = a;
+        dst[n / 2] = b;
+        dst[n - 1] = c;
+    }
+}
+
+// The plain bytes of an element, as the record copy gives them, planned
+// once when every listed component's extent follows from its entry.
+class GapPlan {
+public:
+    // False when some extent depends on the element (the record copy is then
+    // the way) or there are more gaps than the plan holds.
+    bool build(const comp_entry *entries, int64_t count, int64_t size);
+    __attribute__((always_inline)) void copy(const char *src, char *dst) const {
+        for (int i = 0; i < n_; ++i) small_copy(dst + from_[i], src + from_[i], to_[i] - from_[i]);
+    }
+
+private:
+    bool add(int64_t from, int64_t to);
+    static constexpr int max_gaps = 9;
+    int n_ = 0;
+    int64_t from_[max_gaps];
+    int64_t to_[max_gaps];
+};
+
+// A component reached through an address held in the element and described
+// by one static record of a type that lists nothing: the engine's work for
+// it reduces to storage for ALLOCATE and one block copy.  Anything else (an
+// absent side, new storage in an assignment) goes the general way.
+class LeafPlan {
+public:
+    enum class Outcome { done, general, failed };
+    bool build(const comp_entry &e, const CopySwitches &sw, bool parameterized);
+    bool usable() const { return usable_; }
+    __attribute__((always_inline)) Outcome copy(const char *src_element, char *dst_element, int32_t &rc) const {
+        const char *src_field = src_element + offset_;
+        char *dst_field = dst_element + offset_;
+        void *from, *to;
+        memcpy(&from, src_field, 8);
+        memcpy(&to, dst_field, 8);
+        if (from == nullptr) return Outcome::general;   // an absent source may free the destination
+        if (assign_) {
+            if (fresh_ || to == nullptr) return Outcome::general;
+        } else {
+            // ALLOCATE: storage of its own for every component.
+            rc = for_allocate(len_, reinterpret_cast<void **>(dst_field), flags_);
+            if (rc != 0) return Outcome::failed;
+            memcpy(&to, dst_field, 8);
+        }
+        if (to != from) small_copy(static_cast<char *>(to), static_cast<const char *>(from), len_);
+        return Outcome::done;
+    }
+
+private:
+    bool usable_ = false;
+    bool assign_ = false;
+    bool fresh_ = false;
+    int32_t flags_ = 0;
+    int64_t offset_ = 0;
+    int64_t len_ = 0;
+};
 
 // Defined in the sense the copy services test it: flag 0x1 of the shape;
 // an indirect scalar by its variable; 0x40 with 0x2 always.
@@ -77,6 +177,9 @@ public:
     static ElementCursor walk(const dope_vector *shape, char *base);
 
     char *get() const { return at_; }
+    // A line: the elements step() bytes apart from get().
+    bool is_line() const { return mode_ == Mode::line; }
+    int64_t step() const { return step_; }
     void next() {
         if (mode_ == Mode::line) {
             at_ += step_;

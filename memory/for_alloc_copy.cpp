@@ -75,6 +75,23 @@ void nullify_components(const comp_list *list, char *base, int64_t n, int64_t st
     }
 }
 
+}  // namespace
+
+void prepare_component_pairs(const Pair &src, const Pair &dst, bool parameterized) {
+    if (parameterized) {
+        src.xdesc->flags |= dv::parameterized;
+        dst.xdesc->flags |= dv::parameterized;
+    }
+    // A component of new storage holds the source's descriptor: its storage
+    // becomes the destination's own.
+    if (dope_vector *shape = shape_of(dst); shape != nullptr) {
+        if ((shape->flags & (dv::allocatable | dv::length_dependent)) && (shape->flags & dv::foreign))
+            shape->flags &= ~dv::foreign;
+    }
+}
+
+namespace {
+
 // Where the destination's storage comes from in one call.
 struct Storage {
     bool shaped;      // the destination is shaped after the source (clearing 0x2)
@@ -155,40 +172,98 @@ void copy_elements(const Sides &sides, int64_t n, int64_t len, const MergedList 
         return;
     }
     ElementCursor from = sides.source(), to = sides.destination();
+    if (record == nullptr) {
+        for (int64_t i = 0; i < n; ++i, from.next(), to.next()) copy_bytes(to.get(), from.get(), len);
+        return;
+    }
+    GapPlan gaps;
+    const bool planned = gaps.build(record->entries(), record->count(), len);
     for (int64_t i = 0; i < n; ++i, from.next(), to.next()) {
-        if (record == nullptr) copy_bytes(to.get(), from.get(), len);
-        else if (to.get() != from.get()) copy_record(from.get(), to.get(), len, record->entries(), record->count());
+        if (to.get() == from.get()) continue;
+        if (planned) gaps.copy(from.get(), to.get());
+        else copy_record(from.get(), to.get(), len, record->entries(), record->count());
     }
 }
 
-int32_t copy_components(const Sides &sides, int64_t n, const MergedList &list, const CopySwitches &sw) {
-    const bool parameterized = sides.s.flags & dv::parameterized;
+// One listed component of one element, the general way.
+int32_t copy_component(const comp_entry &e, char *from, char *to, const CopySwitches &sw, bool parameterized) {
+    const Pair sp = component_pair(e, from, Visit::release);
+    const Pair dp = component_pair(e, to, Visit::release);
+    // An inline component needs no descriptor for its procedure.
+    if (e.kind == comp::def_assign) return process_defined_assignment(e, sp, dp, sw, parameterized);
+    if (sp.xdesc == nullptr || dp.xdesc == nullptr) return 0;
+    prepare_component_pairs(sp, dp, parameterized);
     CopySwitches inner = sw;
     inner.mold = false;
-    ElementCursor from = sides.source(), to = sides.destination();
-    for (int64_t i = 0; i < n; ++i, from.next(), to.next()) {
+    return do_alloc_copy(sp.xdesc, sp.object, dp.xdesc, dp.object, inner);
+}
+
+// The plans of the first entries of a list, made once per call.
+struct Leaves {
+    static constexpr int64_t planned = 8;
+    LeafPlan plan[planned];
+    bool all = true;   // every entry has one
+
+    Leaves(const MergedList &list, const CopySwitches &sw, bool parameterized) {
+        all = list.count() <= planned;
+        for (int64_t j = 0; j < list.count() && j < planned; ++j)
+            all = plan[j].build(list.entries()[j], sw, parameterized) && all;
+    }
+    __attribute__((always_inline)) int32_t copy(const MergedList &list, char *from, char *to, const CopySwitches &sw,
+                                                bool parameterized) const {
         for (int64_t j = 0; j < list.count(); ++j) {
-            const comp_entry &e = list.entries()[j];
-            const Pair sp = component_pair(e, from.get(), Visit::release);
-            const Pair dp = component_pair(e, to.get(), Visit::release);
-            if (sp.xdesc == nullptr || dp.xdesc == nullptr) continue;
-            if (parameterized) {
-                sp.xdesc->flags |= dv::parameterized;
-                dp.xdesc->flags |= dv::parameterized;
+            if (j < planned && plan[j].usable()) {
+                int32_t rc = 0;
+                const LeafPlan::Outcome done = plan[j].copy(from, to, rc);
+                if (done == LeafPlan::Outcome::failed) return rc;
+                if (done == LeafPlan::Outcome::done) continue;
             }
-            // A component of new storage holds the source's descriptor: its
-            // storage becomes the destination's own.
-            if (dope_vector *shape = shape_of(dp); shape != nullptr) {
-                if ((shape->flags & (dv::allocatable | dv::length_dependent)) && (shape->flags & dv::foreign))
-                    shape->flags &= ~dv::foreign;
-            }
-            const int32_t rc = e.kind == comp::def_assign
-                                   ? process_defined_assignment(e, sp, dp, sw)
-                                   : do_alloc_copy(sp.xdesc, sp.object, dp.xdesc, dp.object, inner);
+            const int32_t rc = copy_component(list.entries()[j], from, to, sw, parameterized);
             if (rc != 0) return rc;
         }
+        return 0;
     }
-    return 0;
+};
+
+// The element data, then every listed component of every element.  When
+// every component is planned and the element's own bytes are the planned
+// gaps, both go in one pass; a component that fails then still leaves every
+// element's own bytes copied, as the two passes would.
+int32_t copy_data(const Sides &sides, int64_t n, int64_t len, const MergedList &list, bool by_record,
+                  const CopySwitches &sw) {
+    if (list.count() == 0 || n <= 0) {
+        copy_elements(sides, n, len, nullptr);
+        return 0;
+    }
+    const bool parameterized = sides.s.flags & dv::parameterized;
+    const Leaves leaves(list, sw, parameterized);
+    GapPlan gaps;
+    if (!(by_record && leaves.all && gaps.build(list.entries(), list.count(), len))) {
+        copy_elements(sides, n, len, by_record ? &list : nullptr);
+        ElementCursor from = sides.source(), to = sides.destination();
+        for (int64_t i = 0; i < n; ++i, from.next(), to.next()) {
+            const int32_t rc = leaves.copy(list, from.get(), to.get(), sw, parameterized);
+            if (rc != 0) return rc;
+        }
+        return 0;
+    }
+    ElementCursor from = sides.source(), to = sides.destination();
+    int32_t rc = 0;
+    if (from.is_line() && to.is_line()) {
+        // The usual case, kept in registers.
+        char *f = from.get(), *t = to.get();
+        const int64_t fs = from.step(), ts = to.step();
+        for (int64_t i = 0; i < n; ++i, f += fs, t += ts) {
+            if (t != f) gaps.copy(f, t);
+            if (rc == 0) rc = leaves.copy(list, f, t, sw, parameterized);
+        }
+        return rc;
+    }
+    for (int64_t i = 0; i < n; ++i, from.next(), to.next()) {
+        if (to.get() != from.get()) gaps.copy(from.get(), to.get());
+        if (rc == 0) rc = leaves.copy(list, from.get(), to.get(), sw, parameterized);
+    }
+    return rc;
 }
 
 }  // namespace
@@ -249,11 +324,8 @@ int32_t do_alloc_copy(dope_vector *src_x, void *src_o, dope_vector *dst_x, void 
         const Sides sides{s, d, !storage.allocated && d.shape->rank > 0 && !is_contiguous(d.shape),
                           storage.allocated ? s.shape->elem_len : d.shape->elem_len};
         const bool by_record = sw.assign && !sw.fresh && (!storage.shaped || entrywise) && list.count() > 0;
-        copy_elements(sides, n, len, by_record ? &list : nullptr);
-        if (list.count() > 0 && n > 0) {
-            const int32_t copied = copy_components(sides, n, list, sw);
-            if (copied != 0) return copied;
-        }
+        const int32_t copied = copy_data(sides, n, len, list, by_record, sw);
+        if (copied != 0) return copied;
     }
 
     if (storage.shaped || !(d.shape->flags & dv::foreign))

@@ -74,24 +74,33 @@ Argument embedded_argument(dope_vector *field, bool descriptor, bool elemental, 
 
 }  // namespace
 
-int32_t process_defined_assignment(const comp_entry &entry, Pair src, Pair dst, CopySwitches sw) {
+int32_t process_defined_assignment(const comp_entry &entry, Pair src, Pair dst, CopySwitches sw,
+                                   bool parameterized) {
     const auto *rec = static_cast<const def_assign_record *>(entry.pointer);
     const uint32_t rf = rec->flags;
-    const Resolved s = resolve(src.xdesc, src.object);
-    const Resolved d = resolve(dst.xdesc, dst.object);
+    const bool described = src.xdesc != nullptr && dst.xdesc != nullptr;
+    if (described) prepare_component_pairs(src, dst, parameterized);
     CopySwitches mold = sw;
     mold.mold = true;
     mold.nested = true;
 
     int64_t count = rec->count;
-    bool shape_first = (rf & da::obtain_storage) || sw.fresh;
+    bool shape_first = described && ((rf & da::obtain_storage) || sw.fresh);
     if (rf & da::allocatable) {
+        // Storage reached through the field is known only by its descriptor.
+        if (!described) return 0;
+        const Resolved s = resolve(src.xdesc, src.object);
+        const Resolved d = resolve(dst.xdesc, dst.object);
         if (!copy_defined(s, src.object)) {
             if (!copy_defined(d, dst.object) || sw.fresh) return 0;
             return do_deallocate_all(dst.xdesc, dst.object, false, false, true, sw.flags);
         }
         shape_first = shape_first || !copy_defined(d, dst.object);
         count = (rf & da::address_field) ? 1 : element_count(s.shape);
+    } else if (described) {
+        // Resolving applies the extension word 8 rule to both.
+        resolve(src.xdesc, src.object);
+        resolve(dst.xdesc, dst.object);
     }
     if (shape_first) {
         const int32_t rc = do_alloc_copy(src.xdesc, src.object, dst.xdesc, dst.object, mold);
