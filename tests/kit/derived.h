@@ -52,6 +52,19 @@ inline char *new_elements(int64_t count, int64_t elem_len) {
     return static_cast<char *>(p);
 }
 
+// The thread's allocator word is made by its first use, with a heap call of
+// its own: a test that watches the heap calls this first.
+inline void warm_allocator() {
+    void *p = nullptr;
+    for_allocate(1, &p, 0);
+    for_deallocate(p, 0);
+}
+
+inline void *base_of(DescWords &x) { return x.get()->base; }
+
+// DEALLOCATE of a derived-type object with its components (0 when it went).
+inline int32_t release(DescWords &x) { return for_deallocate_all(x.get(), x.get()->base, 0x1); }
+
 inline int64_t word_at(const char *p) {
     int64_t v;
     memcpy(&v, p, 8);

@@ -28,14 +28,9 @@ using kit::XDesc;
 
 kit::ChildOptions quiet() { return kit::with_env({{"FOR_DISABLE_STACK_TRACE", "yes"}}); }
 
-void warm_up() {
-    void *p = nullptr;
-    for_allocate(1, &p, 0);
-    for_deallocate(p, 0);
-}
-
-void *base_of(XDesc &x) { return reinterpret_cast<void *>(x.word(dw::base)); }
-void release(XDesc &x) { EXPECT_EQ(for_deallocate_all(x.get(), base_of(x), 0x1), 0); }
+using kit::base_of;
+void warm_up() { kit::warm_allocator(); }
+void release(XDesc &x) { EXPECT_EQ(kit::release(x), 0); }
 std::vector<int32_t> values(XDesc &x, int64_t i) { return kit::ints_of(TypeT::component(TypeT::element(x, i))); }
 void *component_block(XDesc &x, int64_t i) { return TypeT::component(TypeT::element(x, i))->base; }
 
@@ -277,6 +272,102 @@ TEST(AllocAssign, StatStopsTheWalkKeepingEarlierComponents) {
         EXPECT_EQ(c->flags & dv::defined, 0u) << i;
     }
     EXPECT_EQ(for__in_allocator(), 0);
+    release(a);
+    release(b);
+}
+
+// A 32-byte type whose component is held as an address at offset 8: a
+// scalar of 12 bytes described by one static xdesc.
+struct AddressHeld {
+    static constexpr int64_t len = 32;
+    kit::DynChain type{"h"};
+    XDesc component = XDesc::scalar(12, dv::defined | dv::allocatable | dv::indirect_scalar);
+    kit::CompList list;
+    AddressHeld() { list.add(kestle::comp::indirect, 8, component.get()); }
+    // n elements tagged seed + i; element i's component holds 12 bytes of
+    // seed + i, or is absent where `present` says so.
+    XDesc array(const std::vector<bool> &present, unsigned char seed) {
+        const auto n = static_cast<int64_t>(present.size());
+        char *base = kit::new_elements(n, len);
+        for (int64_t i = 0; i < n; ++i) {
+            char *e = base + i * len;
+            kit::put_word(e, seed + i);
+            kit::put_word(e + 24, seed + 100 + i);
+            void *c = nullptr;
+            if (present[static_cast<size_t>(i)]) {
+                for_allocate(12, &c, 0);
+                memset(c, seed + static_cast<int>(i), 12);
+            }
+            kit::put_word(e + 8, kit::address(c));
+        }
+        XDesc x(Dope(1).base(base).elem_len(len).flags(kit::allocated_flags).dim(0, n, len));
+        x.components(list).dyn_type(type.get());
+        return x;
+    }
+    static char *element(XDesc &x, int64_t i) { return static_cast<char *>(base_of(x)) + i * len; }
+    static unsigned char *held(XDesc &x, int64_t i) {
+        return reinterpret_cast<unsigned char *>(kit::word_at(element(x, i) + 8));
+    }
+};
+
+TEST(AllocAssign, AddressHeldComponents) {
+    AddressHeld h;
+    XDesc a = h.array({true, true, false, true}, 0x10);
+    XDesc b = h.array({true, false, true, true}, 0x40);
+    unsigned char *kept[] = {AddressHeld::held(a, 0), AddressHeld::held(a, 3)};
+    unsigned char *freed = AddressHeld::held(a, 1);
+    warm_up();
+    watch::start();
+    ASSERT_EQ(for_alloc_assign(b.get(), base_of(b), a.get(), base_of(a), 0x1), 0);
+    watch::stop();
+    EXPECT_EQ(AddressHeld::held(a, 0), kept[0]);
+    EXPECT_EQ(AddressHeld::held(a, 3), kept[1]);
+    EXPECT_EQ(AddressHeld::held(a, 1), nullptr);
+    ASSERT_NE(AddressHeld::held(a, 2), nullptr);
+    EXPECT_NE(AddressHeld::held(a, 2), AddressHeld::held(b, 2));
+    for (int64_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(kit::word_at(AddressHeld::element(a, i)), 0x40 + i) << i;
+        EXPECT_EQ(kit::word_at(AddressHeld::element(a, i) + 24), 0x40 + 100 + i) << i;
+        if (i != 1) {
+            EXPECT_EQ(memcmp(AddressHeld::held(a, i), AddressHeld::held(b, i), 12), 0) << i;
+        }
+    }
+    if (watch::available) {
+        EXPECT_EQ(watch::find(watch::op_free, freed), 0);
+        EXPECT_EQ(watch::count_of(watch::op_posix_memalign), 1);
+        EXPECT_EQ(watch::count(), 2u);
+    }
+
+    // SOURCE=: storage of its own for every present component.
+    XDesc c(Dope(1).elem_len(AddressHeld::len).flags(dv::allocatable).dim(0, 0, AddressHeld::len));
+    ASSERT_EQ(for_alloc_copy(b.get(), base_of(b), c.get(), nullptr, 0x1), 0);
+    EXPECT_EQ(AddressHeld::held(c, 1), nullptr);
+    for (int64_t i : {0, 2, 3}) {
+        EXPECT_NE(AddressHeld::held(c, i), AddressHeld::held(b, i)) << i;
+        EXPECT_EQ(memcmp(AddressHeld::held(c, i), AddressHeld::held(b, i), 12), 0) << i;
+    }
+    release(c);
+    release(a);
+    release(b);
+}
+
+TEST(AllocAssign, FailedComponentLeavesEveryElementsOwnBytes) {
+    if (!watch::available) GTEST_SKIP() << "the heap watch is not available under the sanitizer";
+    AddressHeld h;
+    XDesc a = h.array({false, false, false}, 0x10);
+    XDesc b = h.array({true, true, true}, 0x40);
+    warm_up();
+    watch::start();
+    watch::fail(watch::op_posix_memalign, 1);
+    EXPECT_EQ(for_alloc_assign(b.get(), base_of(b), a.get(), base_of(a), 0x1), 41);
+    watch::stop();
+    EXPECT_EQ(memcmp(AddressHeld::held(a, 0), AddressHeld::held(b, 0), 12), 0);
+    for (int64_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(kit::word_at(AddressHeld::element(a, i)), 0x40 + i) << i;
+        if (i > 0) {
+            EXPECT_EQ(AddressHeld::held(a, i), nullptr) << i;
+        }
+    }
     release(a);
     release(b);
 }

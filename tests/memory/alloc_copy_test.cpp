@@ -27,17 +27,9 @@ using kit::XDesc;
 
 kit::ChildOptions quiet() { return kit::with_env({{"FOR_DISABLE_STACK_TRACE", "yes"}}); }
 
-// The thread's allocator word is made by its first use, with a heap call of
-// its own: before the watch starts.
-void warm_up() {
-    void *p = nullptr;
-    for_allocate(1, &p, 0);
-    for_deallocate(p, 0);
-}
-
-void *base_of(XDesc &x) { return reinterpret_cast<void *>(x.word(dw::base)); }
-
-void release(XDesc &x) { EXPECT_EQ(for_deallocate_all(x.get(), base_of(x), 0x1), 0); }
+using kit::base_of;
+void warm_up() { kit::warm_allocator(); }
+void release(XDesc &x) { EXPECT_EQ(kit::release(x), 0); }
 
 TEST(AllocCopy, SourceGivesEveryComponentStorageOfItsOwn) {
     TypeT t;
@@ -165,19 +157,11 @@ struct CheckCase {
     const char *text;
 };
 
-int32_t copy_into_allocated(int32_t flags) {
+template <auto entry>
+int32_t allocate_into_allocated(int32_t flags) {
     TypeT t;
     XDesc a = t.array({1}, {1}, 1), b = t.array({1}, {1}, 2);
-    const int32_t rc = for_alloc_copy(a.get(), base_of(a), b.get(), base_of(b), flags);
-    release(a);
-    release(b);
-    return rc;
-}
-
-int32_t mold_into_allocated(int32_t flags) {
-    TypeT t;
-    XDesc a = t.array({1}, {1}, 1), b = t.array({1}, {1}, 2);
-    const int32_t rc = for_alloc_mold(a.get(), base_of(a), b.get(), base_of(b), flags);
+    const int32_t rc = entry(a.get(), base_of(a), b.get(), base_of(b), flags);
     release(a);
     release(b);
     return rc;
@@ -222,8 +206,8 @@ int32_t assign_other_type(int32_t flags) {
 }
 
 const CheckCase check_cases[] = {
-    {"SOURCE= into allocated", copy_into_allocated, 151, "allocatable array is already allocated"},
-    {"MOLD= into allocated", mold_into_allocated, 151, "allocatable array is already allocated"},
+    {"SOURCE= into allocated", allocate_into_allocated<for_alloc_copy>, 151, "allocatable array is already allocated"},
+    {"MOLD= into allocated", allocate_into_allocated<for_alloc_mold>, 151, "allocatable array is already allocated"},
     {"SOURCE= from unallocated", copy_from_unallocated, 190, "for allocate(source=), source needs to be allocated"},
     {"into unassociated pointer", assign_into_unassociated_pointer<for_alloc_assign>, 122,
      "invalid attempt to assign into a pointer that is not associated"},
