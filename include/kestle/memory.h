@@ -154,4 +154,30 @@ KESTLE_EXPORT int32_t for_alloc_assign(dope_vector *src_xdesc, void *src, dope_v
 KESTLE_EXPORT int32_t for_alloc_assign_v2(dope_vector *src_xdesc, void *src, dope_vector *dst_xdesc, void *dst,
                                           int32_t flags);
 
+// ---- Array copy-in and copy-out ------------------------------------------------
+// Around a call that needs the elements of a described array contiguous:
+//     t = for_array_copy_in(&a);  callee(t);  for_array_copy_out(t, &a);
+// Copy-in returns a's base when a is contiguous, else a dense temporary
+// (malloc; fatal 718 when there is no room); copy-out writes it back into
+// a's elements and frees it, and does nothing given a's base.
+KESTLE_EXPORT int32_t for_contig_array(const dope_vector *dv);
+KESTLE_EXPORT void *for_array_copy_in(const dope_vector *dv);
+KESTLE_EXPORT void for_array_copy_out(void *temp, const dope_vector *dv);
+
+// ---- Assignment to allocatable variables and shape checks ---------------------
+// Before A = expr with A allocatable, compiled code passes A's descriptor and
+// one describing the value (element length and shape):
+//     p = for_realloc_lhs(&a, &value, alloc_flags);  then store into a
+// A keeps its storage (and bounds) when it is allocated with the value's
+// element length and extents, or the value is a scalar of its length;
+// otherwise it is freed and given dense storage of the value's shape and
+// bounds (flags 0x1 | 0x4).  Fatal 123 for a scalar into an unallocated
+// array, 195 for a coarray; under STAT= (0x1) a failed allocation leaves A
+// unallocated and the result null.
+KESTLE_EXPORT void *for_realloc_lhs(dope_vector *lhs, const dope_vector *rhs, int32_t flags);
+// Before an assignment between pointer targets: fatal 122 when A is not
+// associated, 659 when B is not, 747 for the first dimension whose extents
+// differ; a scalar B conforms.
+KESTLE_EXPORT void for_check_shape(const dope_vector *a, const dope_vector *b);
+
 KESTLE_END_C
