@@ -2,6 +2,11 @@
 // would write for the same work.  Ratios to read:
 //   BM_assign_kept / BM_assign_loop (at most 2; "heap" at most 1)
 //   BM_source_copy / BM_source_loop (at most 1.5)
+//   BM_copy_in_contiguous: "heap" must be 0
+//   BM_copy_inout_rows / BM_gather_scatter_rows (at most 1.2)
+//   BM_copy_inout_rows / BM_memcpy_rows (reported)
+//   BM_copy_inout_len12 / BM_gather_scatter_len12 (at most 1.5)
+//   BM_dyncom_known: "heap" and "routine" must be 0; its time is reported
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +17,7 @@
 #include "bench/bench_common.h"
 #include "kestle/memory.h"
 #include "tests/kit/dope.h"
+#include "tests/kit/dyncom.h"
 
 namespace {
 
@@ -131,5 +137,136 @@ void BM_source_loop(benchmark::State &state) {
 
 BENCHMARK(BM_source_copy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_source_loop)->Unit(benchmark::kMicrosecond);
+
+// ---- Copy-in and copy-out ------------------------------------------------------
+
+// Every second row of a 1024 x 512 REAL(8) array: extents 512 and 512,
+// strides 16 and 8192.
+constexpr int64_t rows = 1024, cols = 512, picked = rows / 2;
+
+struct Rows {
+    std::vector<double> a = std::vector<double>(rows * cols, 1.5);
+    kit::Dope d = kit::Dope(2).base(a.data()).elem_len(8).dim(0, picked, 16).dim(1, cols, 8 * rows);
+};
+
+void BM_copy_in_contiguous(benchmark::State &state) {
+    std::vector<double> a(rows * cols, 1.0);
+    kit::Dope d = kit::Dope::array(a.data(), 8, {rows, cols});
+    bench::heap_calls = 0;
+    bench::counting = true;
+    for (auto _ : state) {
+        void *t = for_array_copy_in(d.get());
+        benchmark::DoNotOptimize(t);
+        for_array_copy_out(t, d.get());
+    }
+    bench::counting = false;
+    state.counters["heap"] = benchmark::Counter(static_cast<double>(bench::heap_calls));
+}
+
+void BM_copy_inout_rows(benchmark::State &state) {
+    Rows r;
+    for (auto _ : state) {
+        void *t = for_array_copy_in(r.d.get());
+        benchmark::DoNotOptimize(t);
+        for_array_copy_out(t, r.d.get());
+    }
+    state.SetBytesProcessed(state.iterations() * 2 * picked * cols * 8);
+}
+
+void BM_gather_scatter_rows(benchmark::State &state) {
+    Rows r;
+    for (auto _ : state) {
+        auto *t = static_cast<double *>(malloc(picked * cols * 8));
+        double *slot = t;
+        for (int64_t j = 0; j < cols; ++j)
+            for (int64_t i = 0; i < picked; ++i) *slot++ = r.a[static_cast<size_t>(j * rows + 2 * i)];
+        benchmark::DoNotOptimize(t);
+        benchmark::ClobberMemory();
+        slot = t;
+        for (int64_t j = 0; j < cols; ++j)
+            for (int64_t i = 0; i < picked; ++i) r.a[static_cast<size_t>(j * rows + 2 * i)] = *slot++;
+        free(t);
+    }
+    state.SetBytesProcessed(state.iterations() * 2 * picked * cols * 8);
+}
+
+void BM_memcpy_rows(benchmark::State &state) {
+    Rows r;
+    std::vector<double> t(picked * cols);
+    for (auto _ : state) {
+        memcpy(t.data(), r.a.data(), picked * cols * 8);
+        benchmark::ClobberMemory();
+        memcpy(r.a.data(), t.data(), picked * cols * 8);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * 2 * picked * cols * 8);
+}
+
+BENCHMARK(BM_copy_in_contiguous);
+BENCHMARK(BM_copy_inout_rows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_gather_scatter_rows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_memcpy_rows)->Unit(benchmark::kMicrosecond);
+
+// Every second 12-byte element of 2^17: a structure of three 4-byte fields.
+constexpr int64_t len12 = 12, n12 = 1 << 16;
+
+struct Twelve {
+    std::vector<char> a = std::vector<char>(2 * n12 * len12, 3);
+    kit::Dope d = kit::Dope(1).base(a.data()).elem_len(len12).dim(0, n12, 2 * len12);
+};
+
+void BM_copy_inout_len12(benchmark::State &state) {
+    Twelve w;
+    for (auto _ : state) {
+        void *t = for_array_copy_in(w.d.get());
+        benchmark::DoNotOptimize(t);
+        for_array_copy_out(t, w.d.get());
+    }
+}
+
+void BM_gather_scatter_len12(benchmark::State &state) {
+    Twelve w;
+    for (auto _ : state) {
+        auto *t = static_cast<char *>(malloc(n12 * len12));
+        for (int64_t i = 0; i < n12; ++i) memcpy(t + i * len12, w.a.data() + 2 * i * len12, len12);
+        benchmark::DoNotOptimize(t);
+        benchmark::ClobberMemory();
+        for (int64_t i = 0; i < n12; ++i) memcpy(w.a.data() + 2 * i * len12, t + i * len12, len12);
+        free(t);
+    }
+}
+
+BENCHMARK(BM_copy_inout_len12)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_gather_scatter_len12)->Unit(benchmark::kMicrosecond);
+
+// ---- Dynamic COMMON -------------------------------------------------------------
+
+long routine_calls = 0;
+void counting_routine(void **address, int64_t *size, const char *) {
+    ++routine_calls;
+    *address = malloc(static_cast<size_t>(*size));
+}
+
+void BM_dyncom_known(benchmark::State &state) {
+    for__set_ftn_alloc(counting_routine);
+    // A procedure with three blocks, all known after the first call.
+    void *p[3] = {};
+    kit::DynCom b("solve");
+    b.add("grid", &p[0], 800).add("state", &p[1], 64).add("coefficients", &p[2], 4096);
+    f90_dyncom(b.get());
+    routine_calls = 0;
+    bench::heap_calls = 0;
+    bench::counting = true;
+    for (auto _ : state) {
+        f90_dyncom(b.get());
+        benchmark::DoNotOptimize(p[2]);
+    }
+    bench::counting = false;
+    state.counters["heap"] = benchmark::Counter(static_cast<double>(bench::heap_calls));
+    state.counters["routine"] = benchmark::Counter(static_cast<double>(routine_calls));
+    for__set_ftn_alloc(nullptr);
+}
+
+BENCHMARK(BM_dyncom_known);
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "kestle/memory.h"
 #include "memory/derived_internal.h"
+#include "memory/small_copy.h"
 
 namespace kestle {
 
@@ -67,44 +68,6 @@ int32_t process_defined_assignment(const comp_entry &entry, Pair src, Pair dst, 
 // Before a component pair is copied: the outer 0x400 reaches both xdescs,
 // and a destination component with its own storage to obtain is not foreign.
 void prepare_component_pairs(const Pair &src, const Pair &dst, bool parameterized);
-
-// Copies n bytes without a call for the short lengths of element gaps and
-// small components; the places may overlap.
-__attribute__((always_inline)) inline void small_copy(char *dst, const char *src, int64_t n) {
-    // Loads before stores, so that the halves may overlap each other.
-    if (n > 64) {
-        memmove(dst, src, static_cast<size_t>(n));
-    } else if (n > 32) {
-        char head[32], tail[32];
-        memcpy(head, src, 32);
-        memcpy(tail, src + n - 32, 32);
-        memcpy(dst, head, 32);
-        memcpy(dst + n - 32, tail, 32);
-    } else if (n > 16) {
-        char head[16], tail[16];
-        memcpy(head, src, 16);
-        memcpy(tail, src + n - 16, 16);
-        memcpy(dst, head, 16);
-        memcpy(dst + n - 16, tail, 16);
-    } else if (n >= 8) {
-        uint64_t head, tail;
-        memcpy(&head, src, 8);
-        memcpy(&tail, src + n - 8, 8);
-        memcpy(dst, &head, 8);
-        memcpy(dst + n - 8, &tail, 8);
-    } else if (n >= 4) {
-        uint32_t head, tail;
-        memcpy(&head, src, 4);
-        memcpy(&tail, src + n - 4, 4);
-        memcpy(dst, &head, 4);
-        memcpy(dst + n - 4, &tail, 4);
-    } else if (n > 0) {
-        const char a = src[0], b = src[n / 2], c = src[n - 1];
-        dst[0] = a;
-        dst[n / 2] = b;
-        dst[n - 1] = c;
-    }
-}
 
 // The plain bytes of an element, as the record copy gives them, planned
 // once when every listed component's extent follows from its entry.

@@ -4,8 +4,9 @@
 // that is written back and freed after the call.
 //
 // The copies are one loop nest per rank (1 to 7) and element-length class;
-// 1, 2, 4, 8 and 16 bytes move by a single load and store, other lengths by
-// the plain byte copy.  Higher ranks run the same inner loops under a nest
+// 1, 2, 4, 8 and 16 bytes move by a single load and store, other lengths up
+// to 64 bytes by two overlapping moves of the width below them, so that no
+// element needs a call, and longer ones by the plain byte copy.  Higher ranks run the same inner loops under a nest
 // that recurses over the dimensions, and vector-subscripted arrays go
 // through the element walk.  Positions and slots are 64-bit throughout.
 
@@ -25,10 +26,24 @@ namespace {
 
 // How one element moves: Len bytes in one load and store, or (Len 0) any
 // other length through the byte copy.
+// How one element moves: Len bytes in one load and store; or a length
+// between W and 2W bytes in two moves of W that overlap; or (Len 0) through
+// the byte copy.
 template <size_t Len>
 struct Move {
     static constexpr size_t size = Len;
     static void run(char *dst, const char *src, size_t) { memcpy(dst, src, Len); }
+};
+template <size_t W>
+struct PairMove {
+    static constexpr size_t size = 0;
+    static void run(char *dst, const char *src, size_t len) {
+        char head[W], tail[W];
+        memcpy(head, src, W);
+        memcpy(tail, src + len - W, W);
+        memcpy(dst, head, W);
+        memcpy(dst + len - W, tail, W);
+    }
 };
 template <>
 struct Move<0> {
@@ -82,14 +97,16 @@ void copy_rank(char *array, char *temp, const dope_vector *dv) {
 }
 
 // Rows by rank (0 stands for every rank above 7), columns by length class.
-constexpr int classes = 6;
+constexpr int classes = 11;
 constexpr int specialised_ranks = 7;
 
 template <bool In, int Rank>
 struct Row {
-    static constexpr CopyFn fn[classes] = {copy_rank<In, Move<1>, Rank>, copy_rank<In, Move<2>, Rank>,
-                                           copy_rank<In, Move<4>, Rank>, copy_rank<In, Move<8>, Rank>,
-                                           copy_rank<In, Move<16>, Rank>, copy_rank<In, Move<0>, Rank>};
+    static constexpr CopyFn fn[classes] = {
+        copy_rank<In, Move<1>, Rank>,      copy_rank<In, Move<2>, Rank>,      copy_rank<In, Move<4>, Rank>,
+        copy_rank<In, Move<8>, Rank>,      copy_rank<In, Move<16>, Rank>,     copy_rank<In, PairMove<2>, Rank>,
+        copy_rank<In, PairMove<4>, Rank>,  copy_rank<In, PairMove<8>, Rank>,  copy_rank<In, PairMove<16>, Rank>,
+        copy_rank<In, PairMove<32>, Rank>, copy_rank<In, Move<0>, Rank>};
 };
 
 template <bool In>
@@ -104,7 +121,13 @@ int length_class(int64_t len) {
     case 4: return 2;
     case 8: return 3;
     case 16: return 4;
-    default: return 5;
+    default:
+        if (len == 3) return 5;
+        if (len > 4 && len < 8) return 6;
+        if (len > 8 && len < 16) return 7;
+        if (len > 16 && len < 32) return 8;
+        if (len >= 32 && len <= 64) return 9;
+        return 10;   // 0, and above 64
     }
 }
 

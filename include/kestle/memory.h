@@ -6,6 +6,7 @@
 
 #include "kestle/export.h"
 #include "kestle/types/dope.h"
+#include "kestle/types/dyncom.h"
 
 KESTLE_BEGIN_C
 
@@ -179,5 +180,23 @@ KESTLE_EXPORT void *for_realloc_lhs(dope_vector *lhs, const dope_vector *rhs, in
 // associated, 659 when B is not, 747 for the first dimension whose extents
 // differ; a scalar B conforms.
 KESTLE_EXPORT void for_check_shape(const dope_vector *a, const dope_vector *b);
+
+// ---- Dynamic COMMON --------------------------------------------------------------
+// A procedure that uses dynamic COMMON blocks calls f90_dyncom with its
+// dyncom_block before touching them; afterwards every entry's pointer
+// variable holds its block's address.  A new block gets the declared size
+// rounded up to 8 from the installed routine, else the program's own
+// _FTN_ALLOC, else the heap (filled with 0x81 under flag bit 0); a known
+// block declared larger than its storage, or storage that cannot be had, is
+// reported and ends the program (585).
+KESTLE_EXPORT void f90_dyncom(const dyncom_block *block);
+// Installs the allocation routine (null removes it); returns the one before.
+KESTLE_EXPORT for_ftn_alloc_fn for__set_ftn_alloc(for_ftn_alloc_fn routine);
+// The allocation as f90_dyncom makes it: installed routine, _FTN_ALLOC or
+// the heap.
+KESTLE_EXPORT void do_ftn_alloc(void **address, int64_t *size, const char *name);
+// The heap allocation as a routine of its own; a size the heap refuses
+// becomes 0.
+KESTLE_EXPORT void default_FTN_ALLOC(void **address, int64_t *size);
 
 KESTLE_END_C

@@ -128,7 +128,7 @@ TEST(ArrayCopy, RoundTripByRankAndLength) {
         {5}, {3, 2}, {2, 3, 2}, {2, 1, 2, 1, 2, 1, 2}, {2, 2, 1, 1, 2, 1, 1, 2},
         {2, 1, 2, 1, 1, 1, 2, 1, 1, 1, 1, 1, 2, 1, 2},
     };
-    for (const int64_t len : {1, 2, 4, 8, 16, 12, 3}) {
+    for (const int64_t len : {1, 2, 4, 8, 16, 3, 5, 12, 24, 40, 64, 100}) {
         for (const std::vector<int64_t> &extents : shapes) {
             const std::string row = "length " + std::to_string(len) + " rank " + std::to_string(extents.size());
             // The parent has twice the first extent; parent is its byte size
