@@ -19,6 +19,7 @@
 #include "kestle/support.h"
 #include "kestle/types/messages.h"
 #include "memory/derived_internal.h"
+#include "memory/small_copy.h"
 
 namespace kestle {
 
@@ -37,13 +38,7 @@ struct Move {
 template <size_t W>
 struct PairMove {
     static constexpr size_t size = 0;
-    static void run(char *dst, const char *src, size_t len) {
-        char head[W], tail[W];
-        memcpy(head, src, W);
-        memcpy(tail, src + len - W, W);
-        memcpy(dst, head, W);
-        memcpy(dst + len - W, tail, W);
-    }
+    static void run(char *dst, const char *src, size_t len) { overlapping_pair<W>(dst, src, len); }
 };
 template <>
 struct Move<0> {

@@ -3,40 +3,36 @@
 // without a call up to 64 bytes, the C library beyond.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 namespace kestle {
 
-// The places may overlap (the halves of a length are loaded before either
-// is stored; beyond 64 bytes memmove).
+// n bytes, W <= n <= 2W, as two moves of W that overlap in the middle.  Both
+// are loaded before either is stored, so the places may overlap too.
+template <size_t W>
+__attribute__((always_inline)) inline void overlapping_pair(char *dst, const char *src, size_t n) {
+    char head[W], tail[W];
+    memcpy(head, src, W);
+    memcpy(tail, src + n - W, W);
+    memcpy(dst, head, W);
+    memcpy(dst + n - W, tail, W);
+}
+
+// Any length; the places may overlap.
 __attribute__((always_inline)) inline void small_copy(char *dst, const char *src, int64_t n) {
+    const auto len = static_cast<size_t>(n);
     if (n > 64) {
-        memmove(dst, src, static_cast<size_t>(n));
+        memmove(dst, src, len);
     } else if (n > 32) {
-        char head[32], tail[32];
-        memcpy(head, src, 32);
-        memcpy(tail, src + n - 32, 32);
-        memcpy(dst, head, 32);
-        memcpy(dst + n - 32, tail, 32);
+        overlapping_pair<32>(dst, src, len);
     } else if (n > 16) {
-        char head[16], tail[16];
-        memcpy(head, src, 16);
-        memcpy(tail, src + n - 16, 16);
-        memcpy(dst, head, 16);
-        memcpy(dst + n - 16, tail, 16);
+        overlapping_pair<16>(dst, src, len);
     } else if (n >= 8) {
-        uint64_t head, tail;
-        memcpy(&head, src, 8);
-        memcpy(&tail, src + n - 8, 8);
-        memcpy(dst, &head, 8);
-        memcpy(dst + n - 8, &tail, 8);
+        overlapping_pair<8>(dst, src, len);
     } else if (n >= 4) {
-        uint32_t head, tail;
-        memcpy(&head, src, 4);
-        memcpy(&tail, src + n - 4, 4);
-        memcpy(dst, &head, 4);
-        memcpy(dst + n - 4, &tail, 4);
+        overlapping_pair<4>(dst, src, len);
     } else if (n > 0) {
         const char a = src[0], b = src[n / 2], c = src[n - 1];
         dst[0] = a;

@@ -220,7 +220,8 @@ TEST(ArrayCopy, TemporaryThatCannotBeHad) {
             },
             quiet());
         EXPECT_TRUE(r.exited && r.status == 718 % 256) << describe(r);
-        EXPECT_EQ(r.err, "viruvi: severe (718): Cannot allocate array temporary - out of memory\n");
+        // (The sanitizer's allocator may say a word of its own first.)
+        EXPECT_TRUE(r.err.ends_with("viruvi: severe (718): Cannot allocate array temporary - out of memory\n")) << r.err;
     }
 }
 

@@ -216,6 +216,7 @@ TEST(DefinedAssignment, LeftSideGetsStorageFirst) {
     kit::put_word(dst.at(1, 8), kit::address(old_left));
     left_field = dst.at(0, 8);
     calls.clear();
+    calls.reserve(16);   // the procedure's log takes no heap call while watched
     watch::start();
     ASSERT_EQ(assign(src, dst), 0);
     watch::stop();

@@ -184,24 +184,32 @@ TEST(DynCom, LongNameReachesTheRoutineWhole) {
 }
 
 TEST(DynCom, TwoThreadsMeetingOneNewBlock) {
-    for (int round = 0; round < 200; ++round) {
-        const std::string name = "race" + std::to_string(round);
-        std::atomic<int> ready{0};
-        void *got[2] = {};
-        DynCom blocks[2] = {DynCom("first"), DynCom("second")};
-        for (int k = 0; k < 2; ++k) blocks[k].add(name, &got[k], 64);
-        auto run = [&](int k) {
-            ready.fetch_add(1);
-            while (ready.load() < 2) {
+    // In a child: each thread's allocator word outlives the thread.
+    const kit::ChildResult r = kit::run_child([] {
+        for (int round = 0; round < 200; ++round) {
+            const std::string name = "race" + std::to_string(round);
+            std::atomic<int> ready{0};
+            void *got[2] = {};
+            DynCom blocks[2] = {DynCom("first"), DynCom("second")};
+            for (int k = 0; k < 2; ++k) blocks[k].add(name, &got[k], 64);
+            auto run = [&](int k) {
+                ready.fetch_add(1);
+                while (ready.load() < 2) {
+                }
+                f90_dyncom(blocks[k].get());
+            };
+            std::thread a(run, 0), c(run, 1);
+            a.join();
+            c.join();
+            if (got[0] == nullptr || got[0] != got[1]) {
+                printf("round %d: %p %p", round, got[0], got[1]);
+                return;
             }
-            f90_dyncom(blocks[k].get());
-        };
-        std::thread a(run, 0), c(run, 1);
-        a.join();
-        c.join();
-        ASSERT_NE(got[0], nullptr) << round;
-        ASSERT_EQ(got[0], got[1]) << round;
-    }
+        }
+        printf("one block each round");
+    });
+    EXPECT_TRUE(r.exited && r.status == 0) << describe(r);
+    EXPECT_EQ(r.out, "one block each round");
 }
 
 }  // namespace
