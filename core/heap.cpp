@@ -23,9 +23,16 @@ pthread_key_t MAC_key;
 pthread_once_t MAC_once = PTHREAD_ONCE_INIT;
 volatile sig_atomic_t key_ready = 0;   // MAC_key exists; read by the signal handler
 
+// The cell stays owned by MAC_key; each thread also keeps its address in a
+// static-TLS word, so that the heap calls of ALLOCATE and the run time skip
+// the once control and the key look-up, and the signal handler reads it
+// without any call (initial-exec TLS is never allocated lazily).
+thread_local int32_t *cached_cell __attribute__((tls_model("initial-exec"))) = nullptr;
+
 // The thread's in-allocator cell, created on first need.  A thread whose cell
 // cannot be had runs without deferral: its heap calls are then not marked.
 int32_t *allocator_cell() {
+    if (cached_cell != nullptr) return cached_cell;
     pthread_once(&MAC_once, MAC_create_key);
     if (!key_ready) return nullptr;
     auto *cell = static_cast<int32_t *>(pthread_getspecific(MAC_key));
@@ -35,6 +42,7 @@ int32_t *allocator_cell() {
         *cell = 0;
         pthread_setspecific(MAC_key, cell);
     }
+    cached_cell = cell;
     return cell;
 }
 
@@ -65,8 +73,8 @@ void for__enter_allocator(void) { enter(); }
 void for__leave_allocator(void) { leave(allocator_cell()); }
 int for__in_allocator(void) {
     // Called from the signal handler: never create the key or the cell here.
-    if (!key_ready) return 0;
-    const auto *cell = static_cast<const int32_t *>(pthread_getspecific(MAC_key));
+    const int32_t *cell = cached_cell;
+    if (cell == nullptr && key_ready) cell = static_cast<const int32_t *>(pthread_getspecific(MAC_key));
     return cell != nullptr && *cell != 0;
 }
 

@@ -412,4 +412,174 @@ KESTLE_EXPORT int32_t for__selected_char_kind(const char *name, int32_t len);
 // result needs room for len + 1 bytes.
 KESTLE_EXPORT void for__trim(const char *s, int32_t len, char *result);
 
+// ---- ISO_C_BINDING ---------------------------------------------------------
+// C_PTR and C_FUNPTR values are one address word, passed by the word's
+// address.  Logical results: -1 true, 0 false.
+struct dope_vector;
+
+// C_ASSOCIATED(C1 [, C2]): false for a null C1; true when C2 is absent (a
+// null address); else whether the two are equal.
+KESTLE_EXPORT int32_t iso_c_binding_mp_c_associated_ptr_(void *const *c1, void *const *c2);
+KESTLE_EXPORT int32_t iso_c_binding_mp_c_associated_funptr_(void *const *c1, void *const *c2);
+// C_F_POINTER to a scalar pointer and C_F_PROCPOINTER: the address copied.
+KESTLE_EXPORT void c_f_pointer_set_scalar(void *const *cptr, void **fptr);
+KESTLE_EXPORT void iso_c_binding_mp_c_f_pointer_scalar_(void *const *cptr, void **fptr);
+KESTLE_EXPORT void _iso_c_binding_mp_c_f_procpointer_(void *const *cptr, void **fptr);
+KESTLE_EXPORT void iso_c_binding_mp_c_f_procpointer_private_(void *const *cptr, void **fptr);
+// C_F_POINTER to an array pointer whose descriptor carries the element
+// length and the rank (the low 32 bits of its rank word).  The SHAPE
+// descriptor is of a rank-1 INTEGER(1), (2), (4) or (8) array; only its base
+// and first byte stride are read.  Each dimension gets the extent
+// max(0, SHAPE(k)), lower bound 1 and the stride of a contiguous array; a
+// negative SHAPE value is an empty dimension, since a negative extent would
+// mark a vector subscript.  The flags become exactly 0x7 (defined, foreign
+// storage, contiguous) and are returned; element length, corank, rank and
+// word 5 are left as they are.
+KESTLE_EXPORT uint64_t c_f_pointer_set_desc1(void *const *cptr, dope_vector *fptr, const dope_vector *shape);
+KESTLE_EXPORT uint64_t c_f_pointer_set_desc2(void *const *cptr, dope_vector *fptr, const dope_vector *shape);
+KESTLE_EXPORT uint64_t c_f_pointer_set_desc4(void *const *cptr, dope_vector *fptr, const dope_vector *shape);
+KESTLE_EXPORT uint64_t c_f_pointer_set_desc8(void *const *cptr, dope_vector *fptr, const dope_vector *shape);
+// C_LOC and C_FUNLOC: the address compiled code passes is stored in the
+// result word, whose address is returned.
+KESTLE_EXPORT void **iso_c_binding_mp_c_loc_private_(void **result, void *address);
+KESTLE_EXPORT void **_iso_c_binding_mp_c_loc_(void **result, void *address);
+KESTLE_EXPORT void **iso_c_binding_mp_c_funloc_private_(void **result, void *address);
+KESTLE_EXPORT void **_iso_c_binding_mp_c_funloc_(void **result, void *address);
+// The bytes of a described array: element length times the extents of its
+// rank dimensions; the element length for a scalar.
+KESTLE_EXPORT int64_t c_array_len_private(const dope_vector *dv);
+
+KESTLE_END_C
+
+// ---- Rounding, conversion and numeric-model specifics ----------------------
+// By value: the _v and _val forms (REAL(16) as one __float128 in a vector
+// register); by address: the _a forms and the names without for_ that do
+// not end in _val.  REAL(16) results of _a forms go through the result
+// address passed first.
+
+#include <stdint.h>
+
+KESTLE_BEGIN_C
+
+// CEILING and FLOOR to INTEGER(4), (8) (k) and (2) (h).  A result that does
+// not fit gives the kind's most negative value without a flag; a NaN gives
+// it too (0 for INTEGER(2)) with invalid.
+KESTLE_EXPORT int32_t for_ceil4_v(float x);
+KESTLE_EXPORT int32_t for_floor4_v(float x);
+KESTLE_EXPORT int64_t for_ceilk4_v(float x);
+KESTLE_EXPORT int64_t for_floork4_v(float x);
+KESTLE_EXPORT int16_t for_ceilh4_v(float x);
+KESTLE_EXPORT int16_t for_floorh4_v(float x);
+KESTLE_EXPORT int32_t for_ceil8_v(double x);
+KESTLE_EXPORT int32_t for_floor8_v(double x);
+KESTLE_EXPORT int64_t for_ceilk8_v(double x);
+KESTLE_EXPORT int64_t for_floork8_v(double x);
+KESTLE_EXPORT int16_t for_ceilh8_v(double x);
+KESTLE_EXPORT int16_t for_floorh8_v(double x);
+
+// EXPONENT (2147483647 for an infinity or a NaN, 0 for zero) and FRACTION
+// (a NaN for an infinity or a NaN).
+KESTLE_EXPORT int32_t for_exponent4_v(float x);
+KESTLE_EXPORT int32_t for_exponent8_v(double x);
+KESTLE_EXPORT int32_t for_exponent16_v(__float128 x);
+KESTLE_EXPORT int32_t for_exponent16_a(const __float128 *x);
+KESTLE_EXPORT float for_fraction4_v(float x);
+KESTLE_EXPORT double for_fraction8_v(double x);
+KESTLE_EXPORT __float128 for_fraction16_v(__float128 x);
+KESTLE_EXPORT void for_fraction16_a(__float128 *result, const __float128 *x);
+
+// AINT: the for_ forms by bit mask (+0.0 for |x| < 1), the others with the
+// sign of x.  for_r_dint_a truncates a REAL(8) and rounds it to REAL(4).
+KESTLE_EXPORT float for_r_int_a(const float *x);
+KESTLE_EXPORT float for_r_int_v(float x);
+KESTLE_EXPORT double for_d_int_a(const double *x);
+KESTLE_EXPORT double for_d_int_v(double x);
+KESTLE_EXPORT float for_r_dint_a(const double *x);
+KESTLE_EXPORT float r_int(const float *x);
+KESTLE_EXPORT float r_int_val(float x);
+KESTLE_EXPORT double d_int(const double *x);
+KESTLE_EXPORT double d_int_val(double x);
+
+// ANINT, halves away from zero, exact in every rounding mode.  The for_
+// forms give +0.0 for -0.0 (and -0.0 for -0.5 < x < 0); the others keep
+// the sign of x.
+KESTLE_EXPORT float for_r_nint_a(const float *x);
+KESTLE_EXPORT float for_r_nint_v(float x);
+KESTLE_EXPORT float for_r_dnint_a(const double *x);
+KESTLE_EXPORT double for_d_nint_a(const double *x);
+KESTLE_EXPORT double for_d_nint_v(double x);
+KESTLE_EXPORT float r_nint(const float *x);
+KESTLE_EXPORT float f_lanint_val(float x);
+KESTLE_EXPORT double d_nint(const double *x);
+KESTLE_EXPORT double f_ldnint_val(double x);
+
+// NINT: the low 8, 16 or 32 bits of the C library's lround, unsaturated.
+KESTLE_EXPORT int8_t b_nint(const float *x);
+KESTLE_EXPORT int16_t h_nint(const float *x);
+KESTLE_EXPORT int32_t i_nint(const float *x);
+KESTLE_EXPORT int64_t k_nint(const float *x);
+KESTLE_EXPORT int8_t b_dnnt(const double *x);
+KESTLE_EXPORT int16_t h_dnnt(const double *x);
+KESTLE_EXPORT int32_t i_dnnt(const double *x);
+KESTLE_EXPORT int64_t k_dnnt(const double *x);
+
+// RRSPACING, SPACING, SET_EXPONENT (a NaN for an infinity or a NaN), NEAREST
+// (toward the infinity of s's sign bit) and SCALE.
+KESTLE_EXPORT float for_rrspacing4_v(float x);
+KESTLE_EXPORT double for_rrspacing8_v(double x);
+KESTLE_EXPORT __float128 for_rrspacing16_v(__float128 x);
+KESTLE_EXPORT void for_rrspacing16_a(__float128 *result, const __float128 *x);
+KESTLE_EXPORT float for_spacing4_v(float x);
+KESTLE_EXPORT double for_spacing8_v(double x);
+KESTLE_EXPORT __float128 for_spacing16_v(__float128 x);
+KESTLE_EXPORT void for_spacing16_a(__float128 *result, const __float128 *x);
+KESTLE_EXPORT float for_setexp4_v(float x, int32_t i);
+KESTLE_EXPORT double for_setexp8_v(double x, int32_t i);
+KESTLE_EXPORT __float128 for_setexp16_v(__float128 x, int32_t i);
+KESTLE_EXPORT void for_setexp16_a(__float128 *result, const __float128 *x, const int32_t *i);
+KESTLE_EXPORT float for_nearest4_v(float x, float s);
+KESTLE_EXPORT double for_nearest8_v(double x, double s);
+KESTLE_EXPORT __float128 for_nearest16_v(__float128 x, __float128 s);
+KESTLE_EXPORT void for_nearest16_a(__float128 *result, const __float128 *x, const __float128 *s);
+KESTLE_EXPORT float for_scale4_v(float x, int32_t i);
+KESTLE_EXPORT double for_scale8_v(double x, int32_t i);
+KESTLE_EXPORT __float128 for_scale16_v(__float128 x, int32_t i);
+KESTLE_EXPORT void for_scale16_a(__float128 *result, const __float128 *x, const int32_t *i);
+
+// REAL(16) AINT and ANINT (a REAL(16) result), INT and NINT (INTEGER(4),
+// (2) as its low 16 bits, (8)); outside the 32-bit or 64-bit range the most
+// negative value, with invalid.
+KESTLE_EXPORT void f_lqnint(__float128 *result, const __float128 *x);
+KESTLE_EXPORT void a_nintq(__float128 *result, const __float128 *x);
+KESTLE_EXPORT void f_lqint(__float128 *result, const __float128 *x);
+KESTLE_EXPORT void a_intq(__float128 *result, const __float128 *x);
+KESTLE_EXPORT void f_qnint(int32_t *result, const __float128 *x);
+KESTLE_EXPORT int32_t i_iqnint(const __float128 *x);
+KESTLE_EXPORT int16_t h_iqnint(const __float128 *x);
+KESTLE_EXPORT int64_t k_iqnint(const __float128 *x);
+KESTLE_EXPORT int32_t for_i_qint_a(const __float128 *x);
+KESTLE_EXPORT int16_t for_h_qint_a(const __float128 *x);
+KESTLE_EXPORT int64_t for_k_qint_a(const __float128 *x);
+
+KESTLE_END_C
+
+// ---- INUM to QNUM ----------------------------------------------------------
+// The text (not NUL-terminated) read as a formatted READ reads it under Iw
+// (INUM, JNUM, KNUM) or Gw.0Ee (RNUM, DNUM, QNUM), w being its length
+// without trailing blanks (spaces only): blanks inside an integer are
+// ignored.  Empty or blank text, or a length below 1, gives 0 (+0.0).  A
+// text the conversion refuses, a value outside the kind, or a field longer
+// than 2147483647 bytes after trimming issues the severe message 545
+// "invalid INTEGER" or 547 "invalid REAL".  for_inum gives the INTEGER(2)
+// value sign-extended.
+
+KESTLE_BEGIN_C
+
+KESTLE_EXPORT int32_t for_inum(const char *text, int64_t len);
+KESTLE_EXPORT int32_t for_jnum(const char *text, int64_t len);
+KESTLE_EXPORT int64_t for_knum(const char *text, int64_t len);
+KESTLE_EXPORT float for_rnum(const char *text, int64_t len);
+KESTLE_EXPORT double for_dnum(const char *text, int64_t len);
+KESTLE_EXPORT __float128 for_qnum(const char *text, int64_t len);
+
 KESTLE_END_C

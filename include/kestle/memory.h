@@ -132,6 +132,107 @@ KESTLE_EXPORT int32_t for_dealloc_all_nopdtlen(dope_vector *xdesc, void *object,
 // of its parent part.
 KESTLE_EXPORT void for_finalize(dope_vector *xdesc, void *object);
 
+// ---- C descriptors ---------------------------------------------------------
+// The functions C code calls on a CFI_cdesc_t (kestle/types/cfi.h).  Each
+// returns a status code of kestle::cfi (0 success) and issues no message;
+// a descriptor is changed only once every check of the call has passed.
+// Every descriptor given is checked first, the result before the source, in
+// this order: version 8, rank 4, type 5, attribute 6, element length 3, and,
+// for an array with storage, extents 7.  Indices and bounds are 64-bit.
+struct CFI_cdesc_t;
+
+// The version is refused unless it is kestle::cfi::CFI_VERSION.  Character,
+// structure and other types take elem_len (not 0); the others the length
+// their type implies.  Dimensions are filled only with a base address:
+// lower bounds 0, strides of a contiguous array.
+KESTLE_EXPORT int32_t for_CFI_establish(CFI_cdesc_t *dv, void *base_addr, int64_t attribute, int64_t type,
+                                        uint64_t elem_len, int64_t rank, const int64_t *extents, int32_t version);
+// The element at the subscripts, or null for an invalid descriptor, no
+// storage or a subscript out of bounds (the last dimension of an
+// assumed-size array has no bounds).
+KESTLE_EXPORT void *for_CFI_address(const CFI_cdesc_t *dv, const int64_t *subscripts);
+// ALLOCATE of an allocatable (2) or pointer (1) with the bounds given; the
+// length argument counts for character only.  9 when an extent is negative,
+// when the size or a stride does not fit in 63 bits, or when no storage is
+// had.
+KESTLE_EXPORT int32_t for_CFI_allocate(CFI_cdesc_t *dv, const int64_t *lower_bounds, const int64_t *upper_bounds,
+                                       uint64_t elem_len);
+KESTLE_EXPORT int32_t for_CFI_deallocate(CFI_cdesc_t *dv);
+// 1 or 0; 0 for an invalid descriptor or one without storage.
+KESTLE_EXPORT int32_t for_CFI_is_contiguous(const CFI_cdesc_t *dv);
+// Points an established result at a section of the source; a zero stride
+// drops its dimension.  Null bounds or strides mean the source's bounds and
+// stride 1.  The bounds are the caller's to keep within the source.
+KESTLE_EXPORT int32_t for_CFI_section(CFI_cdesc_t *result, const CFI_cdesc_t *source, const int64_t *lower_bounds,
+                                      const int64_t *upper_bounds, const int64_t *strides);
+// Points the result at the part of each source element that begins
+// displacement bytes in; elem_len counts for character, structure and other
+// results only.
+KESTLE_EXPORT int32_t for_CFI_select_part(CFI_cdesc_t *result, const CFI_cdesc_t *source, uint64_t displacement,
+                                          uint64_t elem_len);
+// Pointer assignment: the result (a pointer) takes the source's storage and
+// shape, with the lower bounds given when they are; a null source
+// disassociates it.
+KESTLE_EXPORT int32_t for_CFI_setpointer(CFI_cdesc_t *result, const CFI_cdesc_t *source,
+                                         const int64_t *lower_bounds);
+
+// ---- OpenMP private copies and reductions -----------------------------------
+// The outer array is the variable a clause names, as it is outside the
+// construct; its private copy is contiguous, from the C heap.  An
+// unsupported element length, type or operator ends the process by abort()
+// without a message.  Nothing here keeps state or takes a lock: combining
+// calls into one outer array are run one after another by the caller.
+//     FIRSTPRIVATE (A):  _f90_alloc_private(&pa, &a); _f90_firstprivate_copy(&pa, &a);
+//                        ... the construct works on pa ...
+//     LASTPRIVATE (A):   _f90_lastprivate_copy(&pa, &a); _f90_free_private(&pa);
+//     REDUCTION (+:A):   _f90_alloc_private(&pa, &a); _f90_reduction_init(&pa, 1, type);
+//                        ... each thread accumulates into pa ...
+//                        _f90_reduction_final(&a, &pa, 1, type); _f90_free_private(&pa);
+// The private descriptor has room for the outer array's rank triples (the
+// SIMD builder one more).
+
+// Shapes the private descriptor after the outer one (words 1 to 5 copied,
+// contiguous strides, lower bounds kept) and stores the address of its
+// storage in word 0, which is also returned.  Storage that cannot be had is
+// the severe message 41.
+KESTLE_EXPORT void *_f90_alloc_private(dope_vector *priv, const dope_vector *outer);
+KESTLE_EXPORT void _f90_free_private(dope_vector *priv);
+// Every element between the outer array (strided, of rank at most 31) and
+// the private copy; a scalar private copy is one element of the outer
+// length.  A strided outer array takes element lengths 1, 2, 4, 8, 16 and
+// 32 only.
+KESTLE_EXPORT void _f90_firstprivate_copy(dope_vector *priv, const dope_vector *outer);
+KESTLE_EXPORT void _f90_lastprivate_copy(dope_vector *priv, dope_vector *outer);
+// A contiguous descriptor shaped after the old one, null base, for storage
+// the caller provides; word 5 and the result are its byte size.
+KESTLE_EXPORT int64_t _f90_dope_vector_init(dope_vector *to, const dope_vector *from);
+// The same for one copy per SIMD lane, the copies one after another: one
+// more dimension {lanes, bytes of a copy, 1}; word 5 the bytes of one copy,
+// the result its element count.  Ranks 1 to 6 only.
+KESTLE_EXPORT int64_t _f90_simd_dope_vector_init(dope_vector *to, const dope_vector *from, int32_t lanes);
+
+// Reduction type codes: 1 to 8 the integers of 1, 2, 4 and 8 bytes (odd
+// unsigned, even signed), 9 REAL(4), 10 REAL(8), 13 REAL(16), 20 COMPLEX(4),
+// 21 COMPLEX(8), 23 COMPLEX(16).  Operator codes: 1 +, 2 *, 3 - (combined
+// as +), 4 MAX, 5 MIN, 6 .AND., 7 .OR., 8 IAND, 9 IOR, 10 IEOR, 11 XOR,
+// 12 .EQV., 13 .NEQV.; reals take 1 to 5, complex 1 to 3, integers all
+// (and type code 1 the identity 0 of operator 0).  Integers wrap; the
+// logical operators compare the operands' low bits and give 1 or 0.
+
+// The operator's identity into every element of the private copy.
+KESTLE_EXPORT void _f90_reduction_init(dope_vector *priv, int32_t op, int32_t type);
+KESTLE_EXPORT void _f90_reduction_init_array(void *base, int64_t count, int32_t op, int32_t type);
+// outer = outer op private, element by element over the outer array (a
+// scalar outer array is one element).  An integer operator out of the
+// table changes nothing.  With the SIMD flag set, private element i is
+// element i * lanes of the private storage: lane 0 of interleaved lanes.
+KESTLE_EXPORT void _f90_reduction_final(dope_vector *outer, const dope_vector *priv, int32_t op, int32_t type);
+KESTLE_EXPORT void _f90_simd_reduction_final(dope_vector *outer, const dope_vector *priv, int32_t op,
+                                             int32_t type, int32_t lanes, int32_t simd);
+// The same over n contiguous elements, the element length from the type.
+KESTLE_EXPORT void _f90_simd_reduction_final_array(void *outer, const void *priv, int64_t n, int32_t lanes,
+                                                   int32_t simd, int32_t op, int32_t type);
+
 // ---- Deep copy and assignment of derived types --------------------------------
 // Each takes the source pair, the destination pair and the allocation flags
 // (0x1 STAT= present: errors are returned, else reported and fatal).

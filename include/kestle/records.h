@@ -65,6 +65,21 @@ KESTLE_EXPORT void *for__next_array_element(const dsc_dims *dims, int64_t *index
 // complex value) lies in one contiguous block and moves whole, else 0.
 KESTLE_EXPORT int32_t for__desc_whole_array(const dsc_dims *dims, int64_t elem_bytes);
 
+// ---- user-defined derived-type I/O of list-directed items ---------------------
+
+// Hands a type-63 item to its child procedure with the iotype "LISTDIRECTED"
+// (direction 1 WRITE, 0 READ; internal 1 when the parent transfers to an
+// internal file, whose child sees unit -6).  0, or the status of a statement
+// that has ended: the error was delivered and the unit released.
+KESTLE_EXPORT int32_t for__udio_lis(LUB *lub, const dsc_itm_info *item, int32_t direction, int32_t internal);
+
+// ---- user-defined derived-type I/O of formatted items -------------------------
+
+// An item under DT in a formatted statement (direction 1 WRITE, 0 READ;
+// internal 1 for internal files): its child procedure called.  0 or the
+// status of the error disposition rule, which has delivered the error.
+KESTLE_EXPORT int32_t for__udio_fmt(LUB *lub, const dsc_itm_info *item, int32_t direction, int32_t internal);
+
 // ---- the output record layer ---------------------------------------------------
 //
 // A statement builds its record in the unit's record buffer, from the record

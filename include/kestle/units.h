@@ -20,6 +20,7 @@
 #include "kestle/types/file_entry.h"
 #include "kestle/types/items.h"
 #include "kestle/types/lub.h"
+#include "kestle/types/name_request.h"
 #include "kestle/types/open_args.h"
 #include "kestle/types/threadstor.h"
 
@@ -95,6 +96,84 @@ KESTLE_EXPORT void for__find_iomsg(const uint8_t *key_desc, const uint64_t *key_
 // and form are value codes of key_access, key_status and key_form.  0 or a
 // message number.
 KESTLE_EXPORT int32_t for__open_default(LUB *lub, int32_t access, int32_t status, int32_t form);
+
+// ---- the file of a new connection: its name, byte order and terminator ------
+//
+// The opening procedure resolves the name first, then, once the connection's
+// form is known, sets the byte order of an unformatted, binary or
+// length-byte-blocked unit and the terminator of a formatted one:
+//
+//   char name[kestle::file_name::buffer_size];
+//   int32_t open_needed = 1, positioning = 1;
+//   name_request rq{status, file, file_len, default_file, default_file_len};
+//   int32_t r = for__compute_filename(lub, &rq, name, &open_needed, &positioning);
+//   ... open(2) unless open_needed is 0 ...
+//   r = for__set_foreign_bits(lub, block);     // or for__set_terminator_option(lub)
+
+// The full name of the unit's file in name (a buffer of 4097 bytes, the
+// name NUL-terminated): FILE= trimmed, else the "FORT%d" variable, else a
+// standard stream or "fort.%d"; a relative name joined to the default-file
+// text or the current directory, "~/" expanded from HOME.  STATUS='SCRATCH'
+// on an unconnected unit creates the file (mode 0600) in FORT_TMPDIR,
+// TMPDIR, the directory of a relative name, or the current directory, and
+// stores its descriptor in the unit; so does a standard stream, which also
+// gets positioning 0.  open_needed is 0 when the unit has its descriptor.
+// 0, 43 (a blank name), 785 (longer than 4096) or an error of the prompt;
+// nothing is reported here.
+KESTLE_EXPORT int32_t for__compute_filename(LUB *lub, name_request *request, char *name, int32_t *open_needed,
+                                            int32_t *positioning);
+
+// The file name prompt of a unit with the prompt option: a name taken from
+// the command line or asked for, copied into the name buffer; *name is moved
+// past leading blanks and *length gets the trimmed length (0: none found).
+// For now it finds nothing.
+KESTLE_EXPORT int32_t for__prompt_user(LUB *lub, char **name, int32_t *length);
+
+// The byte order and foreign floating format of an unformatted connection:
+// the compile-time default already in the unit, replaced in turn by
+// CONVERT=, F_UFMTENDIAN, FORT_CONVERT.ext (else FORT_CONVERT_ext) for the
+// file's extension and "FORT_CONVERT%d" for the unit.  0, 46 (a variable
+// names no known conversion) or 41.
+KESTLE_EXPORT int32_t for__set_foreign_bits(LUB *lub, open_arg_block *block);
+// Applies one conversion name (NATIVE, BIG_ENDIAN, LITTLE_ENDIAN, VAXD, VAXG,
+// IBM, CRAY, FDX, FGX, in any case) to the unit: 0, or 46 with the unit left
+// convert-active, little-endian, kind 0.
+KESTLE_EXPORT int32_t for__set_conversion_option(LUB *lub, const char *name);
+// Parses F_UFMTENDIAN again.
+KESTLE_EXPORT void SetEndian(void);
+// The byte order F_UFMTENDIAN gives a unit: 1 big, -1 little, 0 none.
+KESTLE_EXPORT int32_t CheckEndian(int32_t unit);
+
+// The record terminator FOR_FMT_TERMINATOR gives a formatted unit: record
+// type 6, 7 or 8 with carriage control NONE, or nothing.  Always 0.
+KESTLE_EXPORT int32_t for__set_terminator_option(LUB *lub);
+// The terminator code FOR_FMT_TERMINATOR gives a unit: 6 LF, 7 CR, 8 CRLF, 0 none.
+KESTLE_EXPORT int32_t CheckStreamRecortType(int32_t unit);
+
+// ---- opening a file ---------------------------------------------------------------
+//
+// OPEN, the default open of a data transfer and the file name prompt connect
+// a held, unconnected unit whose option bits they have stamped:
+//
+//   open_arg_block block;
+//   int32_t r = for__open_args(key_desc, key_args, &block);   // OPEN only
+//   r = for__open_proc(&block, lub);
+//   if (r != 0) for__io_return(2, r, r, lub);   // discards the half-built unit
+
+// The user open routine of USEROPEN=: called with the resolved name, the
+// open(2) flags and creation mode, the unit number and the name's length;
+// returns the descriptor, or a negative number with errno set.
+typedef int32_t (*for_user_open_routine)(const char *name, int32_t *flags, int32_t *mode, int32_t *unit,
+                                          int64_t length);
+
+// Connects the unit to its file: the name resolved, the file opened (by
+// open(2), the user open routine, or the descriptor the block hands in),
+// locked for SHARE=, positioned, entered in the open-file table when
+// formatted, and the record attributes and buffers set.  Writes back into
+// the block the STATUS, RECL, BUFFERCOUNT and BLOCKSIZE it used.  0 or a
+// message number, not yet reported: the caller delivers it.  A scratch file
+// made for a connection that then fails is removed again.
+KESTLE_EXPORT int32_t for__open_proc(open_arg_block *block, LUB *lub);
 
 // ---- closing -------------------------------------------------------------------
 

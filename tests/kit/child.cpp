@@ -1,6 +1,7 @@
 #include "tests/kit/child.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +77,10 @@ ChildResult run_child(const std::function<void()> &body, const ChildOptions &opt
             else unsetenv(name.c_str());
         }
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+        if (options.uid >= 0) {
+            const auto id = static_cast<uid_t>(options.uid);
+            if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0) _exit(125);
+        }
         body();
         fflush(nullptr);
         _exit(0);

@@ -81,6 +81,45 @@ inline constexpr int end_of_file           = 613;
 inline constexpr int end_of_record         = 758;
 inline constexpr int free_failed           = 762;  // "Error freeing internal data structure."
 
+// ---- file names and the byte-order and terminator options of a connection ----
+inline constexpr int file_name_error       = 43;   // "file name specification error, unit %d, file %s"
+inline constexpr int endian_syntax         = 96;   // "F_UFMTENDIAN environment variable was ignored:erroneous syntax"
+inline constexpr int scratch_file_ignored  = 530;  // "FILE= specifier ignored when STATUS has value SCRATCH" (info)
+
+// ---- opening a file and the attributes of a new connection ----
+inline constexpr int access_denied         = 9;    // "permission to access file denied, unit %d, file %s"
+inline constexpr int file_exists           = 10;   // "cannot overwrite existing file, unit %d, file %s"
+inline constexpr int open_failure          = 30;   // "open failure, unit %d, file %s"
+inline constexpr int inconsistent_recl     = 37;   // "inconsistent record length, unit %d, file %s"
+inline constexpr int no_such_device        = 42;   // "no such device, unit %d, file %s"
+inline constexpr int inconsistent_org      = 51;   // "inconsistent file organization, unit %d, file %s"
+inline constexpr int cannot_stat           = 108;  // "cannot stat file, unit %d, file %s"
+inline constexpr int recl_on_stream        = 112;  // "RECL= specifier may not be applied to stream access file, ..."
+inline constexpr int threshold_syntax      = 119;  // "The FORT_BUFFERING_THRESHOLD environment variable has erroneous syntax"
+inline constexpr int needs_seek            = 120;  // "operation requires seek ability, unit %d, file %s"
+inline constexpr int file_locked           = 269;  // "Another process has this file locked for shared/exclusive use, ..."
+inline constexpr int share_conflict        = 270;  // "A SHARE= lock request in an OPEN statement is incompatible with ..."
+inline constexpr int segmented_recl        = 531;  // "SEGMENTED record length includes control bytes, must be greater than 4, ..."
+inline constexpr int dialect_status        = 570;  // "illegal STATUS value"
+inline constexpr int dialect_mode          = 571;  // "illegal MODE value"
+inline constexpr int dialect_access        = 572;  // "illegal ACCESS value"
+inline constexpr int dialect_blank         = 573;  // "illegal BLANK value"
+inline constexpr int dialect_form          = 574;  // "illegal FORM value"
+inline constexpr int dialect_recl_missing  = 577;  // "illegal record number"
+inline constexpr int dialect_recl          = 581;  // "illegal RECL value"
+inline constexpr int dialect_access_denied = 600;  // "access not allowed"
+inline constexpr int dialect_file_exists   = 601;  // "file already exists"
+inline constexpr int dialect_not_found     = 602;  // "file not found"
+inline constexpr int too_many_files        = 603;  // "too many open files"
+inline constexpr int dialect_position      = 748;  // "Illegal POSITION value"
+inline constexpr int dialect_action        = 749;  // "Illegal ACTION value"
+inline constexpr int dialect_delim_unformatted = 750;  // "DELIM= specifier not allowed for an UNFORMATTED file"
+inline constexpr int dialect_delim         = 751;  // "Illegal DELIM value"
+inline constexpr int dialect_pad_unformatted = 752;    // "PAD= specifier not allowed for an UNFORMATTED file"
+inline constexpr int dialect_pad           = 753;  // "illegal PAD value"
+inline constexpr int dialect_carriage      = 754;  // "illegal CARRIAGECONTROL value"
+inline constexpr int recl_not_positive     = 769;  // "RECL value must be a positive number" (warning)
+
 // ---- the statement protocol: specifiers, items, the statement frame ----
 inline constexpr int record_number_range   = 25;   // "record number outside range, unit %d, file %s"
 inline constexpr int open_keyword_value    = 45;   // "keyword value error in OPEN statement, ..."
@@ -109,6 +148,17 @@ inline constexpr int format_syntax_at      = 58;   // "format syntax error at or
 inline constexpr int format_syntax         = 62;   // "syntax error in format, unit %d, file %s"
 inline constexpr int vfe_value             = 68;   // "variable format expression value error, unit %d, file %s"
 inline constexpr int unlimited_empty       = 181;  // "Unlimited-format-item is *(format-item-list). ..."
+
+// ---- list-directed and namelist I/O ----
+inline constexpr int mixed_file_access     = 31;   // "mixed file access modes, unit %d, file %s"
+inline constexpr int inconsistent_rectype  = 44;   // "inconsistent record type, unit %d, file %s"
+inline constexpr int too_much_data         = 67;   // the IOSTAT value of a WRITE to an internal file without records
+inline constexpr int exceeds_recl          = 97;   // "write exceeds the record length of the file, unit %d, file %s"
+inline constexpr int write_to_self         = 768;  // "Internal file write-to-self; undefined results" (warning)
+
+// ---- formatted output ----
+inline constexpr int no_data_edit          = 105;  // "there is no data-edit-descriptor to match a data-item in the I/O list, ..."
+inline constexpr int dt_format_required    = 125;  // "A derived type variable in this statement requires a DT format specifier ..."
 
 // Signals and floating-point traps.
 inline constexpr int floating_overflow       = 72;
