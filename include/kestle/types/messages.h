@@ -186,6 +186,21 @@ inline constexpr int not_allocated           = 153;  // "allocatable array or po
 inline constexpr int cannot_deallocate       = 173;
 inline constexpr int array_size_overflow     = 179;
 inline constexpr int coarray_by_assignment   = 195;
+inline constexpr int pointer_not_associated  = 122;  // "invalid attempt to assign into a pointer that is not associated"
+inline constexpr int scalar_to_unallocated   = 123;  // "attempt to assign a scalar to an unallocated allocatable array"
+inline constexpr int incompatible_types      = 189;  // "LHS and RHS of an assignment statement have incompatible types"
+inline constexpr int source_not_allocated    = 190;  // "for allocate(source=), source needs to be allocated"
+inline constexpr int array_not_allocated     = 585;  // "array not allocated" (dynamic COMMON)
+inline constexpr int uninitialised_pointer   = 659;  // "Reference to uninitialised POINTER"
+inline constexpr int no_array_temporary      = 718;  // "Cannot allocate array temporary - out of memory"
+inline constexpr int shape_mismatch          = 747;  // "Shape mismatch: Dimension %d extents are %d and %d"
+// Texts of the dynamic COMMON reports (severity 1, used as texts only).
+inline constexpr int dyncom_allocation_failed = 506;
+inline constexpr int dyncom_current_size     = 508;
+inline constexpr int dyncom_declared_size    = 509;
+inline constexpr int dyncom_error            = 515;  // "%sAllocate Dynamic Common Error - %s"
+inline constexpr int dyncom_allocation_failure = 516;
+inline constexpr int dyncom_inconsistent     = 517;
 
 }  // namespace kestle::msg
 
