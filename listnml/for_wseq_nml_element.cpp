@@ -66,12 +66,13 @@ int32_t put_path(nml_out &o, const char *prefix, int64_t plen, name_text name) {
 }
 
 // The name is followed by blanks up to the next multiple of 8 of its
-// length on an external unit (as far as the line goes), then "=".
+// length on an external unit (as far as the line goes, keeping the column
+// of the "=" that the name's room included), then "=".
 int32_t put_equals(nml_out &o, int64_t name_len) {
     LUB &u = *o.u;
     if (!o.internal) {
         int64_t pad = 8 - name_len % 8;
-        const int64_t room = o.end - u.lub_a_cur;
+        const int64_t room = o.end - u.lub_a_cur - 1;
         if (pad > room) pad = room > 0 ? room : 0;
         memset(u.lub_a_cur, ' ', static_cast<size_t>(pad));
         u.lub_a_cur += pad;
