@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/bench_common.h"
+#include "bench/null_unit.h"
 #include "kestle/core.h"
 #include "kestle/listnml.h"
 #include "kestle/records.h"
@@ -31,37 +32,11 @@
 namespace {
 
 constexpr uint64_t flags = kestle::cf::standard_semantics;
-constexpr int64_t record_length = 134, buffer_size = 8192;
 constexpr int64_t count = 10000;
 constexpr int32_t unit = 10;
 
-LUB *connect_null_unit() {
-    LUB *u = nullptr;
-    for__acquire_lun(unit, &u, nullptr, sk_open);
-    void *buf = nullptr;
-    for__get_vm(buffer_size + 16, 0, &buf);
-    memcpy(static_cast<char *>(buf) + buffer_size, "@#3#5#7#9#0#3#5", 16);
-    u->lub_fd = open("/dev/null", O_WRONLY);
-    u->lub_a_buf = u->lub_a_cur = static_cast<char *>(buf);
-    u->lub_buf_size = buffer_size;
-    u->lub_recl = record_length;
-    u->lub_a_buf_limit = u->lub_a_buf + record_length;
-    u->lub_rectype = 6;
-    u->lub_layout = 3;
-    u->lub_carriage = 2;
-    u->lub_line_width = 80;
-    u->lub_formatted = 1;
-    u->lub_recl_default = 1;
-    u->lub_access_sequential = 1;
-    u->lub_write_buffered = u->lub_buffered = 1;
-    u->lub_connected = 1;
-    kestle::stamp_unit_options(*u, flags);
-    for__release_lun(unit);
-    return u;
-}
-
 LUB *null_unit() {
-    static LUB *u = connect_null_unit();
+    static LUB *u = bench::connect_list_unit(unit, true, flags);
     return u;
 }
 

@@ -29,8 +29,8 @@ using nml_test::standard;
 constexpr int32_t unit = 10;
 constexpr uint64_t iostat = cf::err_handled;
 
-std::string blanks(size_t n) { return std::string(n, ' '); }
-std::string padded(const std::string &text, size_t len) { return text + blanks(len - text.size()); }
+using nml_test::blanks;
+using nml_test::padded;
 
 const int32_t one = 1;
 const float half = 0.5f;

@@ -20,8 +20,8 @@ using nml_test::standard;
 
 constexpr uint64_t iostat = cf::err_handled;
 
-std::string blanks(size_t n) { return std::string(n, ' '); }
-std::string padded(const std::string &text, size_t len) { return text + blanks(len - text.size()); }
+using nml_test::blanks;
+using nml_test::padded;
 std::string records(std::initializer_list<std::string> texts, size_t len) {
     std::string all;
     for (const std::string &t : texts) all += padded(t, len);

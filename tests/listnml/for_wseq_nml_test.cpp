@@ -26,7 +26,7 @@ using nml_test::standard;
 constexpr int32_t unit = 10;
 constexpr uint64_t dialect_27 = cf::compat_dialect;
 
-std::string blanks(size_t n) { return std::string(n, ' '); }
+using nml_test::blanks;
 
 // One statement on a fresh file: its status and what the file holds.
 struct Outcome {

@@ -16,6 +16,9 @@ namespace nml_test {
 
 using lis_test::standard;
 
+inline std::string blanks(size_t n) { return std::string(n, ' '); }
+inline std::string padded(const std::string &text, size_t len) { return text + blanks(len - text.size()); }
+
 // control_flags bits of namelist output.
 inline constexpr uint64_t exact_case = kestle::cf::bit(5);
 inline constexpr uint64_t names_only = kestle::cf::bit(6);
