@@ -160,9 +160,8 @@ int32_t write_objects(nml_out &o, cursor &c) {
         if (const int32_t r = for__desc_ret_item(&c.items, &c.args, &name, &dims)) return r;
         if (name.type == tc_end_stmt) return 0;
         if (name.type != tc_char) return msg::invalid_argument;
-        bool skipped = false;
         const name_text text{static_cast<const char *>(name.addr), name.byte_len > 0 ? name.byte_len : 0};
-        const int32_t r = for__proc_nlist_element(o, c, text, 0, false, &skipped);
+        const int32_t r = for__proc_nlist_element(o, c, text, 0, false);
         if (r != 0 || o.ended) return r;
     }
 }

@@ -128,12 +128,11 @@ void release_buffers(nml_out &o);
 
 // One object or component, from the value item under the cursor (its name
 // item already read); a derived-type object component by component.
-// offset moves a component's storage to the element being written.
-// *skipped tells that nothing was written (a zero-size array, or a
-// zero-length component).  0, or a message; when the unit is gone
-// (o.u null) the status of the ended statement.
-int32_t for__proc_nlist_element(nml_out &o, cursor &c, name_text name, int64_t offset, bool in_list,
-                                bool *skipped);
+// offset moves a component's storage to the element being written.  A
+// zero-size array, and a zero-length component, write nothing.  0 or a
+// message; a failed child call sets o.ended (o.u is null when it took an
+// internal unit with it).
+int32_t for__proc_nlist_element(nml_out &o, cursor &c, name_text name, int64_t offset, bool in_list);
 
 // ---- values (for_wseq_nml_values.cpp) ----
 

@@ -156,25 +156,20 @@ int32_t write_components(nml_out &o, cursor &c, int64_t offset) {
         if (const int32_t r = decode(c, name, dims)) return r;
         if (name.type == tc_dt_close) return 0;
         if (name.type != tc_char) return msg::invalid_argument;
-        bool skipped = false;
         const name_text text{static_cast<const char *>(name.addr), name.byte_len};
-        const int32_t r = for__proc_nlist_element(o, c, text, offset, true, &skipped);
+        const int32_t r = for__proc_nlist_element(o, c, text, offset, true);
         if (r != 0 || o.ended) return r;
     }
 }
 
 // A derived-type object in standard-semantics mode: the type-56 item over
 // its storage (decoded), then its component list under the cursor.
-int32_t write_derived(nml_out &o, cursor &c, name_text name, dsc_itm_info v, dsc_dims d, int64_t offset,
-                      bool *skipped) {
+int32_t write_derived(nml_out &o, cursor &c, name_text name, dsc_itm_info v, dsc_dims d, int64_t offset) {
     dsc_itm_info list;
     dsc_dims list_dims;
     if (const int32_t r = decode(c, list, list_dims)) return r;
     const int64_t count = v.elem_size > 0 ? (is_array(d) ? v.byte_len / v.elem_size : 1) : 0;
-    if (v.byte_len <= 0 || count <= 0) {
-        *skipped = true;
-        return skip_list(c);
-    }
+    if (v.byte_len <= 0 || count <= 0) return skip_list(c);
     // The components are given within the object as passed; an element's
     // components lie as far from theirs as the element from the object.
     char *const passed = static_cast<char *>(v.addr);
@@ -210,21 +205,16 @@ int32_t write_derived(nml_out &o, cursor &c, name_text name, dsc_itm_info v, dsc
 
 }  // namespace
 
-int32_t for__proc_nlist_element(nml_out &o, cursor &c, name_text name, int64_t offset, bool in_list,
-                                bool *skipped) {
-    *skipped = false;
+int32_t for__proc_nlist_element(nml_out &o, cursor &c, name_text name, int64_t offset, bool in_list) {
     dsc_itm_info v{};
     dsc_dims d{};
     // In standard-semantics mode the value item decides what the name becomes.
     if (o.std_mode) {
         if (const int32_t r = decode(c, v, d)) return r;
         if (!is_value(v.type)) return msg::invalid_argument;
-        if (v.type == tc_char && c.items[0] == tc_dt_open) return write_derived(o, c, name, v, d, offset, skipped);
+        if (v.type == tc_char && c.items[0] == tc_dt_open) return write_derived(o, c, name, v, d, offset);
         if (v.type == tc_udio) return in_list ? write_udio(o, v, offset) : msg::invalid_argument;
-        if ((is_array(d) && v.byte_len <= 0) || (in_list && v.byte_len <= 0)) {
-            *skipped = true;
-            return 0;
-        }
+        if ((is_array(d) || in_list) && v.byte_len <= 0) return 0;
     }
     if (const int32_t r = pay_separator(o)) return r;
     if (const int32_t r = put_path(o, o.prefix, o.prefix_len, name)) return r;
