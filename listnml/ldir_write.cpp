@@ -4,9 +4,14 @@
 
 #include "listnml/ldir_write.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
+#include "kestle/core.h"
 #include "kestle/fmt_val.h"
+#include "kestle/format.h"
 #include "kestle/records.h"
 #include "kestle/types/edit_opcode.h"
 #include "kestle/types/messages.h"
@@ -17,6 +22,32 @@ namespace {
 constexpr uint8_t sign_plus = 2;   // SIGN='PLUS'
 
 }  // namespace
+
+int32_t take_state_block(LUB &u) {
+    if (u.lub_a_ldir_isb != nullptr) return 0;
+    // A child statement works inside its parent's state.
+    if (u.lub_a_fmt_isb != nullptr && u.lub_child_depth > 0) return msg::invalid_argument;
+    void *block = nullptr;
+    if (for__get_vm(isb::block_size, 0, &block) != 0) return msg::insufficient_vm;
+    if (ISB *old = u.lub_a_fmt_isb) {
+        for__format_free(old);
+        for__free_vm(old);
+    }
+    u.lub_a_fmt_isb = static_cast<ISB *>(block);
+    u.lub_a_ldir_isb = static_cast<ldir_isb *>(block);
+    return 0;
+}
+
+int32_t position_stream(LUB &u) {
+    if (u.lub_pos_target == u.lub_file_pos) return 0;
+    if (for__write_output(&u, nullptr, 0) == -1 ||
+        lseek(static_cast<int>(u.lub_fd), static_cast<off_t>(u.lub_pos_target), SEEK_SET) < 0) {
+        u.lub_errno = errno;
+        return msg::write_error;
+    }
+    u.lub_file_pos = u.lub_buf_file_pos = u.lub_pos_target;
+    return 0;
+}
 
 void clear_state(ldir_isb &s, LUB &u) {
     // Field by field: a block clear of this size is slower than the stores.

@@ -52,6 +52,17 @@ inline value_kind kind_of(int32_t type) {
     return type >= 0 && type < wfs_entries ? detail::kinds.k[type] : value_kind::none;
 }
 
+// A formatted unit carries one state block behind both of its statement
+// states, as the opening code gives it; a unit connected without one gets
+// it here.  0, 41, or 48 in a child statement whose parent has only the
+// formatted view.
+int32_t take_state_block(LUB &u);
+
+// A stream unit's statement starts at its POS= target (the current
+// position unless POS= was given): output still in the buffer is written
+// before the descriptor moves.  0 or 38 (errno kept in the unit).
+int32_t position_stream(LUB &u);
+
 // The statement's state cleared: every field the state block defines (the
 // room after them is input's, which sets what it uses).
 void clear_state(ldir_isb &s, LUB &u);

@@ -175,4 +175,10 @@ inline constexpr for_stmt_entry write_int_lis{
     sk_write, key::access_sequential, key::status_unknown, key::form_formatted, stmt_opt_no_internal_open, 0,
     {}, "for_wint_lis", 505};
 
+// Namelist WRITE, external and internal (unit -5): the statement makes its
+// own connection checks, in its own order.
+inline constexpr for_stmt_entry write_seq_nml{
+    sk_write, key::access_sequential, key::status_unknown, key::form_formatted, stmt_opt_no_internal_open, 0,
+    {}, "for_wseq_nml", 660};
+
 }  // namespace kestle::frame

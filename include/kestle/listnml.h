@@ -1,5 +1,5 @@
 // List-directed and namelist I/O: the statement entries compiled code calls
-// and the list-directed field tables.
+// and the list-directed field tables (which namelist output uses too).
 //
 // WRITE (6,*) I, X on an external unit is one entry call; its item list
 // ends with type code 1:
@@ -65,5 +65,28 @@ KESTLE_EXPORT int32_t for_write_seq_lis_xmit(io_block *blk, const int8_t *items,
 KESTLE_EXPORT int32_t for_write_int_lis(io_block *blk, uint64_t flags, const int8_t *items, const uint64_t *args,
                                         ...);
 KESTLE_EXPORT int32_t for_write_int_lis_xmit(io_block *blk, const int8_t *items, const uint64_t *args);
+
+// ---- namelist WRITE ----------------------------------------------------------
+//
+// WRITE (u, NML=G) is one call: the namelist group descriptor (the group
+// name, then each object's name and value item, derived-type objects with
+// their component lists, and type code 1) takes the place of the item list:
+//
+//   for_write_seq_nml(&blk, 6, flags, group, group_args);
+//
+// WRITE (string, NML=G) puts the internal file before the group name and
+// has no unit:
+//
+//   for_write_int_nml(&blk, flags, file_and_group, args);
+//
+// Both take the specifier pair as the list-directed entries do.  control_flags
+// bit 5 writes the names as given (else in upper case), bit 6 writes the
+// names only (the `?` query of namelist READ), and bit 18 clear writes the
+// group between $ and $END.  The result is 0, the IOSTAT value of a handled
+// error, or at the end the deferred output conversion error 63.
+KESTLE_EXPORT int32_t for_write_seq_nml(io_block *blk, int32_t unit, uint64_t flags, const int8_t *group,
+                                        const uint64_t *args, ...);
+KESTLE_EXPORT int32_t for_write_int_nml(io_block *blk, uint64_t flags, const int8_t *group, const uint64_t *args,
+                                        ...);
 
 KESTLE_END_C

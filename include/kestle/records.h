@@ -65,13 +65,15 @@ KESTLE_EXPORT void *for__next_array_element(const dsc_dims *dims, int64_t *index
 // complex value) lies in one contiguous block and moves whole, else 0.
 KESTLE_EXPORT int32_t for__desc_whole_array(const dsc_dims *dims, int64_t elem_bytes);
 
-// ---- user-defined derived-type I/O of list-directed items ---------------------
+// ---- user-defined derived-type I/O of list-directed and namelist items --------
 
 // Hands a type-63 item to its child procedure with the iotype "LISTDIRECTED"
 // (direction 1 WRITE, 0 READ; internal 1 when the parent transfers to an
 // internal file, whose child sees unit -6).  0, or the status of a statement
 // that has ended: the error was delivered and the unit released.
 KESTLE_EXPORT int32_t for__udio_lis(LUB *lub, const dsc_itm_info *item, int32_t direction, int32_t internal);
+// The same for a namelist item, with the iotype "NAMELIST".
+KESTLE_EXPORT int32_t for__udio_nml(LUB *lub, const dsc_itm_info *item, int32_t direction);
 
 // ---- user-defined derived-type I/O of formatted items -------------------------
 
