@@ -43,6 +43,13 @@ int32_t iread(kit::Items &items, const char *format, uint64_t flags = std_iostat
     return r;
 }
 
+// An internal WRITE with IOSTAT=, for the statements that mix both.
+int32_t write_status(kit::Items &items, const char *format) {
+    kit::IoBlock blk;
+    const kit::CharFormat f(format);
+    return for_write_int_fmt(blk, iostat | cf::char_format, items.items(), items.args(), f.get());
+}
+
 TEST(InternalRead, ScalarAndArrayRecords) {
     struct Case {
         const char *file;      // elements of 5 characters, one after another
@@ -176,6 +183,28 @@ TEST(InternalRead, UnhandledErrorsNameTheFile) {
             quiet());
         EXPECT_TRUE(r.exited && r.status == 24) << describe(r);
         EXPECT_EQ(r.err, c.message);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The internal unit, its ISB and a compiled format are freed at the end of
+// every statement, failing ones too (the sanitizer build reports a block
+// left behind).
+TEST(InternalStatements, ManyLeaveNoBlockBehind) {
+    char s[4];
+    int32_t v = 0;
+    for (int k = 0; k < 10000; ++k) {
+        kit::Items out;
+        out.chars(s, 4).value(tc_int4, k % 10000).end();
+        const int32_t w = write_status(out, k % 3 == 0 ? "(I5)" : "(I4)");
+        ASSERT_EQ(w, k % 3 == 0 ? msg::output_overflows_record : 0);
+        kit::Items in;
+        in.chars(s, 4).ref(tc_int4, &v).ref(tc_int4, &v).end();
+        // Both forms fail: by reversion, and at the slash.
+        ASSERT_EQ(iread(in, k % 2 == 0 ? "(I4)" : "(I4/I4)"), eof);
     }
 }
 
