@@ -8,6 +8,7 @@
 
 #include "kestle/types/items.h"
 #include "kestle/types/lub.h"
+#include "records/io_frame.h"
 
 namespace kestle::fmt_int {
 
@@ -23,6 +24,17 @@ inline bool internal_file(const LUB &u) { return u.lub_unit == kestle::unit::int
 // set for a DECODE or ENCODE buffer.  0, or 48 for an item that names no
 // storage, or an array whose elements do not follow one another.
 int32_t take_file(LUB &u, const dsc_itm_info &file, const dsc_dims &dims, bool *counted);
+
+// The frame of an internal statement up to its own set-up: the fresh
+// internal unit acquired and stamped (IOSTAT= handling the end of a record
+// too, PAD as standard semantics says), named setup_name, its specifier
+// list taken and the statement's compile-time options stamped.  Null with
+// *status set when the statement has ended.
+LUB *begin_statement(for_stmt &s, const for_stmt_entry *e, const char *setup_name, int32_t *status);
+
+// The first item decoded and made the internal file (take_file): 0 or the
+// number to deliver.  The cursors then stand at the data items.
+int32_t take_first_item(LUB &u, const int8_t **items, const uint64_t **args, bool *counted);
 
 // The next record's window, at a slash or a reversion: false when none is
 // left.

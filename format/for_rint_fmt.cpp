@@ -49,17 +49,10 @@ int32_t for_read_int_fmt(io_block *blk, uint64_t flags, const int8_t *items, con
     frame::take_key_list(s, ap);
     va_end(ap);
     const for_stmt_entry *e = &read_int_fmt;
-    if (const int32_t r = for__stmt_acquire(&s, e)) return r;
-    LUB &u = *s.lub;
-    for__stmt_stamp(&s, e);
-    // IOSTAT= handles an end of record (268) as on external units.
-    u.lub_eor_handled = cf::has(flags, cf::eor_handled) ? 1 : 0;
-    u.lub_pad_yes = cf::has(flags, cf::standard_semantics) ? 1 : 0;
-    u.lub_coerce_types = cf::has(flags, cf::coerce_types) ? 1 : 0;
-    u.lub_a_file_name = setup_name;
-    if (const int32_t r = for__stmt_specifiers(&s, e)) return r;
-    // An internal file takes the statement's compile-time options every time.
-    kestle::stamp_unit_options(u, flags, false);
+    int32_t status = 0;
+    LUB *lub = fmt_int::begin_statement(s, e, setup_name, &status);
+    if (lub == nullptr) return status;
+    LUB &u = *lub;
     u.lub_pad_active = u.lub_pad_yes;
 
     fmt_stmt::clear_isb(u);
@@ -68,12 +61,8 @@ int32_t for_read_int_fmt(io_block *blk, uint64_t flags, const int8_t *items, con
 
     const int8_t *p = items;
     const uint64_t *a = args;
-    dsc_itm_info file{};
-    dsc_dims dims;
     bool counted = false;
-    int32_t r = for__desc_ret_item(&p, &a, &file, &dims);
-    if (r == 0) r = fmt_int::take_file(u, file, dims, &counted);
-    if (r != 0) return fmt_in::fail(u, r);
+    if (const int32_t r = fmt_int::take_first_item(u, &p, &a, &counted)) return fmt_in::fail(u, r);
     u.lub_a_file_name = counted ? decode_name : read_name;
     return for_read_int_fmt_xmit(blk, p, a);
 }

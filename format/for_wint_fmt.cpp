@@ -41,28 +41,20 @@ int32_t for_write_int_fmt(io_block *blk, uint64_t flags, const int8_t *items, co
     frame::take_key_list(s, ap);
     va_end(ap);
     const for_stmt_entry *e = &write_int_fmt;
-    if (const int32_t r = for__stmt_acquire(&s, e)) return r;
-    LUB &u = *s.lub;
-    for__stmt_stamp(&s, e);
-    u.lub_coerce_types = cf::has(flags, cf::coerce_types) ? 1 : 0;
+    int32_t status = 0;
+    LUB *lub = fmt_int::begin_statement(s, e, setup_name, &status);
+    if (lub == nullptr) return status;
+    LUB &u = *lub;
     u.lub_reversion_rec = 0;
     u.lub_final_suppressed = 0;
-    if (const int32_t r = for__stmt_specifiers(&s, e)) return r;
-    // An internal file takes the statement's compile-time options every time.
-    kestle::stamp_unit_options(u, flags, false);
-    u.lub_a_file_name = setup_name;
 
     fmt_stmt::clear_output_isb(u, flags);
     if (const int32_t r = fmt_stmt::take_format(u, flags, format)) return fmt_out::fail(u, r);
 
     const int8_t *p = items;
     const uint64_t *a = args;
-    dsc_itm_info file{};
-    dsc_dims dims;
     bool counted = false;
-    int32_t r = for__desc_ret_item(&p, &a, &file, &dims);
-    if (r == 0) r = fmt_int::take_file(u, file, dims, &counted);
-    if (r != 0) return fmt_out::fail(u, r);
+    if (const int32_t r = fmt_int::take_first_item(u, &p, &a, &counted)) return fmt_out::fail(u, r);
     u.lub_a_file_name = counted ? encode_name : write_name;
     if (u.lub_maxrec > 0) fmt_out::blank_fill(u);
     return for_write_int_fmt_xmit(blk, p, a);

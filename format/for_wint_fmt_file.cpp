@@ -4,6 +4,7 @@
 
 #include "format/fmt_internal.h"
 
+#include "kestle/records.h"
 #include "kestle/types/messages.h"
 
 namespace kestle::fmt_int {
@@ -53,6 +54,28 @@ int32_t take_file(LUB &u, const dsc_itm_info &file, const dsc_dims &dims, bool *
     u.lub_a_buf_limit = u.lub_a_cur + recl;
     u.lub_pad_count = 0;
     return 0;
+}
+
+LUB *begin_statement(for_stmt &s, const for_stmt_entry *e, const char *setup_name, int32_t *status) {
+    if ((*status = for__stmt_acquire(&s, e)) != 0) return nullptr;
+    LUB &u = *s.lub;
+    for__stmt_stamp(&s, e);
+    const uint64_t flags = s.flags;
+    u.lub_eor_handled = cf::has(flags, cf::eor_handled) ? 1 : 0;
+    u.lub_pad_yes = cf::has(flags, cf::standard_semantics) ? 1 : 0;
+    u.lub_coerce_types = cf::has(flags, cf::coerce_types) ? 1 : 0;
+    u.lub_a_file_name = setup_name;
+    if ((*status = for__stmt_specifiers(&s, e)) != 0) return nullptr;
+    // An internal file takes the statement's compile-time options every time.
+    kestle::stamp_unit_options(u, flags, false);
+    return &u;
+}
+
+int32_t take_first_item(LUB &u, const int8_t **items, const uint64_t **args, bool *counted) {
+    dsc_itm_info file{};
+    dsc_dims dims;
+    if (const int32_t r = for__desc_ret_item(items, args, &file, &dims)) return r;
+    return take_file(u, file, dims, counted);
 }
 
 bool next_record(LUB &u) {

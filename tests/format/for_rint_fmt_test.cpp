@@ -194,7 +194,7 @@ namespace {
 // every statement, failing ones too (the sanitizer build reports a block
 // left behind).
 TEST(InternalStatements, ManyLeaveNoBlockBehind) {
-    char s[4];
+    char s[4] = {};
     int32_t v = 0;
     for (int k = 0; k < 10000; ++k) {
         kit::Items out;

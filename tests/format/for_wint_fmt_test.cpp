@@ -160,7 +160,7 @@ TEST(InternalWrite, UnhandledErrorsNameTheFile) {
     for (const Case &c : cases) {
         const kit::ChildResult r = kit::run_child(
             [&c] {
-                char s[5];
+                char s[5] = {};
                 kit::Items items;
                 if (c.encode) items.chars(s, 0, tc_int1);
                 else items.chars(s, 5);
