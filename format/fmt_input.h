@@ -32,8 +32,9 @@ inline void recount_readahead(LUB &u) {
     u.lub_readahead = u.lub_a_next_rec != nullptr ? u.lub_a_data_end - u.lub_a_cur : 0;
 }
 
-// The next record of the statement, read by the input record layer: its
-// first column is where T counts from.  0 or the layer's message.
+// The next record of the statement, read by the input record layer (an
+// internal file's next window, 24 past the last): its first column is
+// where T counts from.  0 or the layer's message.
 int32_t next_record(LUB &u);
 
 // Delivers msgnum through the error disposition rule, unit disposition 1.
@@ -53,6 +54,9 @@ int32_t end_statement(LUB &u);
 // record ran out during the field of a non-advancing READ: the statement
 // ends after it.
 int32_t read_field(LUB &u, ISB &b, const dsc_itm_info &item, void *elem, bool *ends);
+
+// One call of the item loop (the _xmit entries of formatted input).
+int32_t run_items(LUB &u, const int8_t *items, const uint64_t *args);
 
 // Q: the characters left in the record stored into the integer element of
 // type tc at elem.

@@ -52,7 +52,9 @@ void blank_fill(LUB &u);
 int32_t begin_record(LUB &u);
 
 // Ends the current record and, with `another`, begins the next.  0, or the
-// status of the error disposition rule (the error is then delivered).
+// status of the error disposition rule (the error is then delivered).  An
+// internal file's record is already in place: the next one is its next
+// window, and message 27 when none is left.
 int32_t end_record(LUB &u, bool another);
 
 // The end of the statement: the last record, the owned format, a deferred
@@ -78,7 +80,11 @@ int32_t write_field(LUB &u, ISB &b, const dsc_itm_info &item);
 
 // Room for n bytes at the current pointer: a record too short grows by the
 // missing bytes, asking for the largest of them, 512 and RECL / divisor.
-// False when it cannot grow (message 66).
+// False when it cannot grow (message 66); a record of an internal file
+// never grows.
 bool room_for(LUB &u, int64_t n, int64_t divisor);
+
+// One call of the item loop (the _xmit entries of formatted output).
+int32_t run_items(LUB &u, const int8_t *items, const uint64_t *args);
 
 }  // namespace kestle::fmt_out

@@ -23,6 +23,19 @@ void clear_isb(LUB &u) {
     b.isb_round = u.lub_round;
 }
 
+void clear_output_isb(LUB &u, uint64_t flags) {
+    constexpr uint8_t sign_s = 1, sign_plus = 2, sign_suppress = 3;
+    clear_isb(u);
+    ISB &b = *u.lub_a_fmt_isb;
+    switch (u.lub_sign) {
+    case sign_s: b.isb_modes = isb::mode_s; break;
+    case sign_plus: b.isb_modes = isb::mode_sp; break;
+    case sign_suppress: b.isb_modes = isb::mode_ss; break;
+    default: break;
+    }
+    if (cf::has(flags, cf::converter_option_40)) b.isb_edit_flags |= isb::edit_cf40;
+}
+
 int32_t take_format(LUB &u, uint64_t flags, const void *format) {
     ISB &b = *u.lub_a_fmt_isb;
     if (!cf::has(flags, cf::char_format)) {

@@ -21,6 +21,10 @@ inline for_stmt statement(io_block *blk, int32_t unit, uint64_t flags) {
 // unit, with the unit's ROUND mode.
 void clear_isb(LUB &u);
 
+// The ISB of an output statement: cleared, with the unit's SIGN mode and
+// the converters' option of control_flags bit 40.
+void clear_output_isb(LUB &u, uint64_t flags);
+
 // The compiled format, or the character format compiled now and owned by
 // the ISB until the statement ends (compiled code passes one with
 // control_flags bit 3).  0, or the compiler's number (62, 181, 41), which

@@ -3,6 +3,7 @@
 // the release.
 
 #include "format/fmt_input.h"
+#include "format/fmt_internal.h"
 #include "kestle/format.h"
 #include "kestle/records.h"
 #include "kestle/types/messages.h"
@@ -17,6 +18,7 @@ int32_t fail(LUB &u, int32_t msgnum) {
 }
 
 int32_t next_record(LUB &u) {
+    if (fmt_int::internal_file(u)) return fmt_int::next_record(u) ? 0 : msg::eof_during_read;
     if (const int32_t r = for__get_s(&u, nullptr, nullptr)) return r;
     u.lub_a_line_start = u.lub_a_cur;
     ++u.lub_recnum;
@@ -25,6 +27,7 @@ int32_t next_record(LUB &u) {
 }
 
 int32_t end_statement(LUB &u) {
+    if (fmt_int::internal_file(u) && !in_child(u) && u.lub_maxrec < 1) return fail(u, msg::eof_during_read);
     if (const int32_t r = for__format_free(u.lub_a_fmt_isb)) return for__stmt_error(&u, 1, r, r);
     u.lub_a_fmt_isb->isb_a_fmt_start = nullptr;
     u.lub_err_handled = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "format/fmt_input.h"
+#include "format/fmt_internal.h"
 #include "kestle/format.h"
 #include "kestle/core.h"
 #include "kestle/fmt_val.h"
@@ -152,6 +153,13 @@ int32_t read_field(LUB &u, ISB &b, const dsc_itm_info &item, void *elem, bool *e
     const int64_t w = b.isb_w > 0 ? b.isb_w : 0;
     char *const cur = u.lub_a_cur;
     const int64_t left = u.lub_a_buf_limit > cur ? u.lub_a_buf_limit - cur : 0;
+    // Without PAD an internal file's field must fit its record whole, before
+    // any separator is looked for.
+    if (fmt_int::internal_file(u) && !u.lub_pad_active) {
+        if (u.lub_a_buf == nullptr) return fail(u, msg::eof_during_read);
+        if (w > left)
+            return fail(u, !u.lub_std_semantics || nonadvancing(u) ? msg::eor_during_read : msg::too_much_data);
+    }
     int64_t n = w < left ? w : left;
     bool separated = false;
     if (b.isb_opcode != op_a && b.isb_opcode != op_aw && n > 0) {

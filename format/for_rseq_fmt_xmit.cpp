@@ -10,6 +10,7 @@
 // so that the next call begins with that same descriptor.
 
 #include "format/fmt_input.h"
+#include "format/fmt_internal.h"
 #include "format/fmt_items.h"
 #include "kestle/format.h"
 #include "kestle/records.h"
@@ -172,14 +173,17 @@ private:
             break;
         default: break;
         }
-        // A child continues in its parent's record.
-        return in_child(u_) || record_for(msg::success);
+        // A child continues in its parent's record, except on an internal
+        // file, whose records are windows of the variable.
+        return (in_child(u_) && !fmt_int::internal_file(u_)) || record_for(msg::success);
     }
 
     // A derived-type value under DT goes to its child procedure; its
     // components, which follow it in the list, are passed over.
     bool to_child() {
-        if (const int32_t r = for__udio_fmt(&u_, &w_.item, 0, 0)) return stop(r);
+        // The child of an internal file's statement sees unit -6.
+        const int32_t internal = fmt_int::internal_file(u_) ? 1 : 0;
+        if (const int32_t r = for__udio_fmt(&u_, &w_.item, 0, internal)) return stop(r);
         int64_t depth = 1;
         while (depth > 0) {
             const int8_t tc = p_[0];
@@ -269,6 +273,10 @@ private:
 };
 
 }  // namespace
+
+int32_t kestle::fmt_in::run_items(LUB &u, const int8_t *items, const uint64_t *args) {
+    return input_loop(u, items, args).run();
+}
 
 int32_t for_read_seq_fmt_xmit(io_block *blk, const int8_t *items, const uint64_t *args) {
     LUB *lub = blk->io_lub;

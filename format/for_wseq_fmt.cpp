@@ -22,8 +22,6 @@ namespace {
 using namespace kestle;
 using namespace kestle::fmt_out;
 
-constexpr uint8_t sign_s = 1, sign_plus = 2, sign_suppress = 3;
-
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // ADVANCE=: NO or YES in any case, trailing blanks ignored: 0 with *advance
@@ -42,20 +40,6 @@ int32_t parse_advance(const dsc_itm_info &item, int32_t *advance) {
         return 0;
     }
     return msg::invalid_argument;
-}
-
-// The formatted ISB of a new statement, with the unit's SIGN mode and the
-// converters' option.
-void clear_isb(LUB &u, uint64_t flags) {
-    fmt_stmt::clear_isb(u);
-    ISB &b = *u.lub_a_fmt_isb;
-    switch (u.lub_sign) {
-    case sign_s: b.isb_modes = isb::mode_s; break;
-    case sign_plus: b.isb_modes = isb::mode_sp; break;
-    case sign_suppress: b.isb_modes = isb::mode_ss; break;
-    default: break;
-    }
-    if (cf::has(flags, cf::converter_option_40)) b.isb_edit_flags |= isb::edit_cf40;
 }
 
 // Output the unit still holds goes to the file before it moves: its held
@@ -142,7 +126,7 @@ int32_t for_write_seq_fmt(io_block *blk, int32_t unit, uint64_t flags, const int
     if (const int32_t r = for__stmt_default_open(&s, &e)) return r;
     if (const int32_t r = for__stmt_checks(&s, &e)) return r;
 
-    clear_isb(u, flags);
+    fmt_stmt::clear_output_isb(u, flags);
     if (const int32_t r = fmt_stmt::take_format(u, flags, format)) return fail(u, r);
     if (u.lub_access_stream) {
         if (const int32_t r = position_stream(u)) return r;

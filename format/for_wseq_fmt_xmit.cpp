@@ -9,6 +9,7 @@
 // its variable format expressions, leaves the repeat count one higher, so
 // that the next call begins with that same descriptor.
 
+#include "format/fmt_internal.h"
 #include "format/fmt_items.h"
 #include "format/fmt_output.h"
 #include "kestle/format.h"
@@ -124,8 +125,11 @@ private:
             return fail_with(msg::no_data_edit);
         }
         // A record begun by reversion that got nothing but items without
-        // elements takes the next values itself.
-        if (u_.lub_zero_len_item != 0 && !u_.lub_data_transferred && u_.lub_reversion_rec != 0) {
+        // elements takes the next values itself (an internal file always
+        // moves on to its next record).
+        if (fmt_int::internal_file(u_)) {
+            if ((status_ = end_record(u_, true)) != 0) return false;
+        } else if (u_.lub_zero_len_item != 0 && !u_.lub_data_transferred && u_.lub_reversion_rec != 0) {
             u_.lub_zero_len_item = 0;
         } else {
             if ((status_ = end_record(u_, true)) != 0) return false;
@@ -168,7 +172,9 @@ private:
         }
     }
 
+    // An internal file's records end where they end: $ changes nothing.
     void dollar() {
+        if (fmt_int::internal_file(u_)) return;
         if (u_.lub_nuf_rules) set_nonadvancing(u_, true);
         else u_.lub_cc_pending = 1;
     }
@@ -176,7 +182,9 @@ private:
     // A derived-type value under DT goes to its child procedure; its
     // components, which follow it in the list, are passed over.
     bool to_child() {
-        if (const int32_t r = for__udio_fmt(&u_, &w_.item, 1, 0)) return stop(r);
+        // The child of an internal file's statement sees unit -6.
+        const int32_t internal = fmt_int::internal_file(u_) ? 1 : 0;
+        if (const int32_t r = for__udio_fmt(&u_, &w_.item, 1, internal)) return stop(r);
         int64_t depth = 1;
         while (depth > 0) {
             if (w_.p[0] == tc_end_call) {
@@ -268,6 +276,10 @@ private:
 };
 
 }  // namespace
+
+int32_t kestle::fmt_out::run_items(LUB &u, const int8_t *items, const uint64_t *args) {
+    return output_loop(u, items, args).run();
+}
 
 int32_t for_write_seq_fmt_xmit(io_block *blk, const int8_t *items, const uint64_t *args) {
     LUB *lub = blk->io_lub;

@@ -147,3 +147,31 @@ KESTLE_EXPORT int32_t for__read_args(const int8_t **items, const uint64_t **args
                                      read_args_block *block);
 
 KESTLE_END_C
+
+// ---- formatted internal WRITE and READ, ENCODE and DECODE ---------------------
+//
+// WRITE (c, fmt) list and READ (c, fmt) list on an internal file c (a
+// character variable, array or section), and ENCODE (n, fmt, b) list and
+// DECODE (n, fmt, b) list on the first n bytes of b.  There is no unit
+// argument: the first item of the item string is the internal file (type
+// code 5 with its byte length n for ENCODE and DECODE), the data items
+// follow.  Each statement runs on a fresh internal unit -5 freed at its end;
+// a child procedure of a DT item sees unit -6.
+//
+//   for_write_int_fmt(blk, flags, items, args, fmt [, key_desc, key_args]);
+//   for_write_int_fmt_xmit(blk, items2, args2);
+//
+// The records are the elements of an array (one record for a scalar or a
+// buffer) and never grow: a field past a record's end is message 66, a
+// record past the last 27 on output and 24 on input.
+
+KESTLE_BEGIN_C
+
+KESTLE_EXPORT int32_t for_write_int_fmt(io_block *blk, uint64_t flags, const int8_t *items, const uint64_t *args,
+                                        const void *format, ...);
+KESTLE_EXPORT int32_t for_write_int_fmt_xmit(io_block *blk, const int8_t *items, const uint64_t *args);
+KESTLE_EXPORT int32_t for_read_int_fmt(io_block *blk, uint64_t flags, const int8_t *items, const uint64_t *args,
+                                       const void *format, ...);
+KESTLE_EXPORT int32_t for_read_int_fmt_xmit(io_block *blk, const int8_t *items, const uint64_t *args);
+
+KESTLE_END_C
