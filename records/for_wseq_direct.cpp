@@ -72,6 +72,17 @@ bool pwrite_all(int fd, const char *p, int64_t n, int64_t at) {
     return true;
 }
 
+int32_t write_held_records(LUB &u) {
+    if (!u.lub_output_pending) return 0;
+    const int64_t held = record_start(u) - u.lub_a_buf;
+    int64_t done = 0;
+    const bool ok = write_all(u.lub_fd, u.lub_a_buf, held, block_size(u), &done);
+    u.lub_output_pending = 0;
+    u.lub_buf_file_pos += done;   // the file position counted them when they were kept
+    if (!ok) return failed(u);
+    return 0;
+}
+
 int64_t lead_word_offset(const LUB &u) {
     const int64_t here = lseek(u.lub_fd, 0, SEEK_CUR);
     if (u.lub_buffered && u.lub_file_pos > here) return u.lub_file_pos;
@@ -163,6 +174,7 @@ int32_t for__finish_direct_write(LUB *lub) {
             u.lub_past_eof = 0;
             u.lub_a_cur = s;
         } else {
+            if (int32_t r = write_held_records(u)) return r;
             u.lub_a_cur = u.lub_a_buf;
             u.lub_a_rec_start = nullptr;
             if (rt == rt_stream) {

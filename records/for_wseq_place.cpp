@@ -172,10 +172,7 @@ int32_t straight(LUB &u, const char *src, int64_t n, int64_t swap_elem, int64_t 
 // The record's bytes in the buffer go out and the buffer starts over.  The
 // first subrecord's leading word is final when the record's length is known.
 int32_t spill_buffer(LUB &u, int64_t after, bool sub) {
-    if (u.lub_output_pending && for__write_output(&u, nullptr, 0) == -1) {
-        u.lub_errno = errno;
-        return msg::write_error;
-    }
+    if (int32_t r = write_held_records(u)) return r;
     char *const s = record_start(u);
     const int64_t b = u.lub_a_cur - s;
     u.lub_a_cur = u.lub_a_buf;
@@ -300,15 +297,12 @@ int32_t close_block(LUB &u) {
     *u.lub_a_cur++ = c;
     // The opening byte lies count + 1 bytes before the closing one: in the
     // buffer, or already in the file.
+    // Held records are still in the buffer before the record start.
     char *const s = record_start(u);
     char *const open = u.lub_a_cur - 2 - count;
-    if (open >= s) {
+    if (open >= (u.lub_output_pending ? u.lub_a_buf : s)) {
         *open = c;
     } else {
-        if (u.lub_output_pending && for__write_output(&u, nullptr, 0) == -1) {
-            u.lub_errno = errno;
-            return msg::write_error;
-        }
         const int64_t back = s - open;   // bytes of the file after the opening byte, itself included
         const int64_t here = lseek(u.lub_fd, 0, SEEK_CUR);
         if (here < 0 || !pwrite_all(u.lub_fd, &c, 1, here - back)) {

@@ -29,6 +29,10 @@ int64_t lead_word_offset(const LUB &u);
 // word is written with its final value and never patched.
 int32_t write_straight(LUB &u, const char *source, int64_t n, int64_t after);
 
+// Held records (the buffer start to the record start) written now, the
+// record staying where it is in the buffer.  0 or 38.
+int32_t write_held_records(LUB &u);
+
 // pwrite in full: interrupted and short calls continued.  False on failure
 // (errno kept).
 bool pwrite_all(int fd, const char *p, int64_t n, int64_t at);

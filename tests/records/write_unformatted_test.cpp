@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -239,6 +243,101 @@ TEST(UnformattedWrite, ConnectionChecks) {
     EXPECT_EQ(write(10, e), 31);
     EXPECT_EQ(write(11, e), 31);
     EXPECT_EQ(write(12, e), 47);
+}
+
+TEST(UnformattedWrite, ALongSegmentedRecordIsSplitIntoSegments) {
+    kit::TempDir dir;
+    const std::string path = dir.file("seg");
+    ASSERT_NE(kit::connect_unit(10, {.name = path, .formatted = false, .recl = 8, .rectype = 3}), nullptr);
+    kit::Items it;
+    it.chars("abcdefghij", 10).end();
+    ASSERT_EQ(write(10, it), 0);
+    EXPECT_EQ(kit::read_file(path), "\x06\0\x01\0" "abcd" "\x06\0\0\0" "efgh" "\x04\0\x02\0" "ij"s);
+}
+
+// The last block of a record begun in an earlier buffer has its opening
+// control byte patched in the file; a pipe keeps the record whole instead.
+TEST(UnformattedWrite, ABlockOpenedInAnEarlierBufferIsPatched) {
+    kit::TempDir dir;
+    const std::string data(100, 'd');
+    const std::string expected = "\x64" + data + "\x64";
+    const std::string path = dir.file("b.dat");
+    ASSERT_NE(kit::connect_unit(10, {.name = path, .formatted = false, .recl = 32, .rectype = 5, .layout = 7,
+                                     .recl_default = true}),
+              nullptr);
+    kit::Items it;
+    it.chars(data.data(), 100).end();
+    ASSERT_EQ(write(10, it), 0);
+    EXPECT_EQ(kit::read_file(path), expected);
+
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    LUB *p = kit::connect_unit(11, {.name = "pipe", .fd = fds[1], .formatted = false, .recl = 32, .rectype = 5,
+                                    .layout = 7, .recl_default = true});
+    ASSERT_EQ(write(11, it), 0);   // 102 bytes: the pipe holds them
+    close(fds[1]);
+    p->lub_fd = -1;
+    std::string got(200, '\0');
+    got.resize(static_cast<size_t>(read(fds[0], got.data(), got.size())));
+    close(fds[0]);
+    EXPECT_EQ(got, expected);
+}
+
+// A buffered unit holds short records; a long record after them goes out
+// behind them and its leading word is patched at its own offset.
+TEST(UnformattedWrite, ALongRecordAfterHeldRecords) {
+    kit::TempDir dir;
+    const std::string path = dir.file("h.dat");
+    kit::Connection c = unformatted(path);
+    c.buffered = true;
+    c.buffer = 4096;
+    LUB *u = kit::connect_unit(10, c);
+    ASSERT_NE(u, nullptr);
+    u->lub_blocksize = 512;
+    int32_t i = 3;
+    kit::Items small;
+    small.ref(tc_int4, &i).end();
+    ASSERT_EQ(write(10, small), 0);
+    EXPECT_EQ(kit::read_file(path), "");   // held
+    std::string a(1000, 'a'), b(20, 'b');
+    kit::Items big;
+    big.chars(b.data(), 20).chars(a.data(), 1000).chars(b.data(), 20).end();
+    ASSERT_EQ(write(10, big), 0);
+    ASSERT_EQ(for__write_output(u, nullptr, 0) >= 0, true);
+    auto w = [](int32_t v) { std::string s(4, '\0'); memcpy(s.data(), &v, 4); return s; };
+    EXPECT_EQ(kit::read_file(path), w(4) + w(3) + w(4) + w(1040) + b + a + b + w(1040));
+}
+
+// Three gigabytes of one item: two subrecords at the real limit.  The item
+// is untouched anonymous memory, so it costs no storage.
+TEST(UnformattedWrite, SweepAnItemLongerThanOneSubrecord) {
+    const char *sweep = std::getenv("KESTLE_SWEEP");
+    if (sweep == nullptr || std::string(sweep) != "large") GTEST_SKIP() << "set KESTLE_SWEEP=large to write 3 GB";
+    kit::TempDir dir;
+    const std::string path = dir.file("big.dat");
+    ASSERT_NE(kit::connect_unit(10, unformatted(path)), nullptr);
+    const int64_t n = 3000000000;
+    void *item = mmap(nullptr, static_cast<size_t>(n), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(item, MAP_FAILED);
+    kit::Items it;
+    it.chars(item, n).end();
+    ASSERT_EQ(write(10, it), 0);
+    munmap(item, static_cast<size_t>(n));
+    const int fd = open(path.c_str(), O_RDONLY);
+    auto at = [&](int64_t off) {
+        int32_t v = 0;
+        EXPECT_EQ(pread(fd, &v, 4, off), 4);
+        return v;
+    };
+    const int64_t first = 2147483639, second = n - first;
+    EXPECT_EQ(at(0), -first);
+    EXPECT_EQ(at(4 + first), first);
+    EXPECT_EQ(at(8 + first), second);
+    EXPECT_EQ(at(12 + first + second), -second);
+    struct stat st {};
+    fstat(fd, &st);
+    EXPECT_EQ(st.st_size, 16 + n);
+    close(fd);
 }
 
 }  // namespace
