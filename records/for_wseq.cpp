@@ -90,7 +90,9 @@ int32_t set_up(LUB &u) {
         if (for__flush_readahead(&u, 0) != 0) return msg::write_error;
         if (int32_t r = prepare_record(u)) return r;
         u.lub_rec_partial = 0;
-        u.lub_lead_word_pos = lead_word_offset(u);
+        // The leading word's offset is taken when the record first goes
+        // straight to the file: no system call for a record that fits.
+        u.lub_lead_word_pos = -1;
         u.lub_direct_written = 0;
         u.lub_lead_word_final = 0;
     }

@@ -182,6 +182,7 @@ int32_t spill_buffer(LUB &u, int64_t after, bool sub) {
         u.lub_direct_written += b;
         return b > 0 ? out(u, s, b) : 0;
     }
+    if (u.lub_subrec_count == 0 && static_cast<int32_t>(u.lub_room_left) == -1) u.lub_lead_word_pos = lead_word_offset(u);
     if (u.lub_subrec_count == 0 && static_cast<int32_t>(u.lub_room_left) == -1 && after >= 0) {
         const int64_t data = b - 4 + after, limit = subrecord_limit();
         store_length_word(s, static_cast<int32_t>(data > limit ? -limit : data), u.lub_big_endian);
