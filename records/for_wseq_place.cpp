@@ -17,32 +17,28 @@ namespace kestle::wseq {
 
 using namespace kestle::records;
 
+namespace {
+
+// Whole words reversed: the compiler turns each into one byte-swap.
+template <class W>
+void reverse_words(char *dst, const char *src, int64_t n) {
+    for (int64_t i = 0; i + static_cast<int64_t>(sizeof(W)) <= n; i += sizeof(W)) {
+        W v;
+        memcpy(&v, src + i, sizeof v);
+        if constexpr (sizeof(W) == 2) v = __builtin_bswap16(v);
+        else if constexpr (sizeof(W) == 4) v = __builtin_bswap32(v);
+        else v = __builtin_bswap64(v);
+        memcpy(dst + i, &v, sizeof v);
+    }
+}
+
+}  // namespace
+
 void reverse_copy(char *dst, const char *src, int64_t n, int64_t e) {
     switch (e) {
-    case 2:
-        for (int64_t i = 0; i + 2 <= n; i += 2) {
-            uint16_t v;
-            memcpy(&v, src + i, 2);
-            v = __builtin_bswap16(v);
-            memcpy(dst + i, &v, 2);
-        }
-        return;
-    case 4:
-        for (int64_t i = 0; i + 4 <= n; i += 4) {
-            uint32_t v;
-            memcpy(&v, src + i, 4);
-            v = __builtin_bswap32(v);
-            memcpy(dst + i, &v, 4);
-        }
-        return;
-    case 8:
-        for (int64_t i = 0; i + 8 <= n; i += 8) {
-            uint64_t v;
-            memcpy(&v, src + i, 8);
-            v = __builtin_bswap64(v);
-            memcpy(dst + i, &v, 8);
-        }
-        return;
+    case 2: return reverse_words<uint16_t>(dst, src, n);
+    case 4: return reverse_words<uint32_t>(dst, src, n);
+    case 8: return reverse_words<uint64_t>(dst, src, n);
     default:
         for (int64_t i = 0; i + e <= n; i += e)
             for (int64_t k = 0; k < e; ++k) dst[i + k] = src[i + e - 1 - k];
