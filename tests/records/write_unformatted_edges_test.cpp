@@ -3,12 +3,17 @@
 // items that the statement refuses.
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -196,6 +201,58 @@ TEST(UnformattedWriteEdges, AUnitThatCannotSeekWritesFinalLengthWords) {
     kestle_seam_subrecord_limit(0);
     const std::string d(1000, 'q');
     EXPECT_EQ(sole, word(-1000) + d + word(1000) + word(-1000) + d + word(-1000) + word(1000) + d + word(-1000));
+}
+
+std::atomic<int> interruptions{0};
+
+// A timer without SA_RESTART fires while records go into a pipe that a slow
+// reader drains: write(2) returns short or fails with EINTR, and no byte of
+// a record written straight from its item, or built whole, is lost.
+TEST(UnformattedWriteEdges, WritesInterruptedBySignalsLoseNoByte) {
+    const auto r = kit::run_child([] {
+        int p[2];
+        if (pipe(p) != 0) _exit(2);
+        std::string received;
+        sigset_t alarm_only;
+        sigemptyset(&alarm_only);
+        sigaddset(&alarm_only, SIGALRM);
+        pthread_sigmask(SIG_BLOCK, &alarm_only, nullptr);
+        std::thread reader([&] {
+            char chunk[4096];
+            for (ssize_t got; (got = read(p[0], chunk, sizeof chunk)) != 0;) {
+                if (got < 0) continue;
+                received.append(chunk, static_cast<size_t>(got));
+                if (received.size() % (256 << 10) == 0) usleep(1000);
+            }
+        });
+        pthread_sigmask(SIG_UNBLOCK, &alarm_only, nullptr);
+        struct sigaction sa {};
+        sa.sa_handler = [](int) { interruptions.fetch_add(1); };
+        sigaction(SIGALRM, &sa, nullptr);
+        const itimerval every_ms{{0, 500}, {0, 500}};
+        setitimer(ITIMER_REAL, &every_ms, nullptr);
+
+        kit::Connection c{.name = "pipe", .fd = p[1], .formatted = false, .recl = 132, .rectype = 4,
+                          .recl_default = true};
+        kit::connect_unit(10, c);
+        const int64_t size = 4 << 20;
+        std::string text(size, ' ');
+        for (int64_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + (i * 7) % 26);
+        int32_t n = 7;
+        kit::Items sole, two;
+        sole.chars(text.data(), size).end();
+        two.chars(text.data(), size).ref(tc_int4, &n).end();
+        const int32_t r1 = write(10, sole), r2 = write(10, two);
+        const itimerval off{};
+        setitimer(ITIMER_REAL, &off, nullptr);
+        close(p[1]);
+        reader.join();
+        const std::string expected = word(size) + text + word(size) + word(size + 4) + text + word(7) + word(size + 4);
+        printf("%d %d %s %s\n", r1, r2, received == expected ? "same" : "different",
+               interruptions.load() > 0 ? "interrupted" : "quiet");
+    });
+    EXPECT_TRUE(r.exited && r.status == 0) << describe(r);
+    EXPECT_EQ(r.out, "0 0 same interrupted\n");
 }
 
 }  // namespace

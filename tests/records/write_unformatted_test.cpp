@@ -340,4 +340,39 @@ TEST(UnformattedWrite, SweepAnItemLongerThanOneSubrecord) {
     close(fd);
 }
 
+// An array at least the block size long goes straight to the file; on a
+// big-endian unit through a bounded scratch of reversed elements.
+TEST(UnformattedWrite, ALongArrayGoesStraightInEitherByteOrder) {
+    kit::TempDir dir;
+    std::vector<int32_t> a(1000);
+    for (size_t k = 0; k < a.size(); ++k) a[k] = static_cast<int32_t>(k * 0x01020304u);
+    for (const bool big : {false, true}) {
+        const std::string path = dir.file(big ? "be" : "le");
+        kit::Connection c = unformatted(path);
+        c.big_endian = big;
+        LUB *u = kit::connect_unit(big ? 11 : 10, c);
+        ASSERT_NE(u, nullptr);
+        u->lub_blocksize = 512;
+        int16_t h = 0x0102;
+        kit::Items it;
+        it.ref(tc_int2, &h).run(tc_int4, a.data(), 4000).ref(tc_int2, &h).end();
+        ASSERT_EQ(write(big ? 11 : 10, it), 0);
+        std::string data = big ? "\x01\x02"s : "\x02\x01"s;
+        for (int32_t v : a) {
+            uint32_t w = static_cast<uint32_t>(v);
+            if (big) w = __builtin_bswap32(w);
+            data.append(reinterpret_cast<const char *>(&w), 4);
+        }
+        data += big ? "\x01\x02"s : "\x02\x01"s;
+        auto word = [&](int32_t v) {
+            uint32_t w = static_cast<uint32_t>(v);
+            if (big) w = __builtin_bswap32(w);
+            return std::string(reinterpret_cast<const char *>(&w), 4);
+        };
+        EXPECT_EQ(kit::read_file(path), word(4004) + data + word(4004));
+        EXPECT_EQ(a[1], 0x01020304);
+        EXPECT_TRUE(kit::guard_intact(u));
+    }
+}
+
 }  // namespace
