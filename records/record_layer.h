@@ -27,6 +27,9 @@ inline constexpr int64_t guard_bytes = 16;
 // without subrecords can count (it is read back as a signed word).
 inline constexpr int64_t subrecord_max = 2147483639;
 inline constexpr int64_t length_word_max = 2147483647;
+// The data bytes of one subrecord as the writers use them: subrecord_max,
+// lowered only by the tests' seam.
+int64_t subrecord_limit();
 
 inline char *record_start(const LUB &u) { return u.lub_a_rec_start != nullptr ? u.lub_a_rec_start : u.lub_a_buf; }
 inline char *buffer_end(const LUB &u) { return u.lub_a_buf + u.lub_buf_size; }

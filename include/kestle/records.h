@@ -27,6 +27,7 @@
 #include "kestle/types/items.h"
 
 struct LUB;
+struct io_block;
 
 KESTLE_BEGIN_C
 
@@ -196,3 +197,41 @@ inline int64_t dsc_elem_count(const dsc_itm_info &item) {
 }
 
 }  // namespace kestle
+
+KESTLE_BEGIN_C
+
+// ---- unformatted sequential WRITE ---------------------------------------------
+
+// WRITE (u) list on a sequential or stream unit, unformatted or binary, and
+// its further item lists.  0 or the status of the error disposition rule.
+KESTLE_EXPORT int32_t for_write_seq(io_block *blk, int32_t unit, uint64_t control_flags, const int8_t *items,
+                                    const uint64_t *args, ...);
+KESTLE_EXPORT int32_t for_write_seq_xmit(io_block *blk, const int8_t *items, const uint64_t *args);
+
+// Bytes of the current record straight to the file, subrecords closed and
+// opened as their room runs out.  0 or 38.
+KESTLE_EXPORT int32_t write_UFSEQD_record_to_file(LUB *lub, const char *source, int64_t n, int32_t next_type);
+// Ends a record partly written straight to the file: the buffer's bytes,
+// the framing and the leading word patched in place.  0, 38 or 8.
+KESTLE_EXPORT int32_t for__finish_direct_write(LUB *lub);
+// The end-of-file byte the length-byte-blocked layout owes after its
+// records; nothing on any other unit.  0 or 38.
+KESTLE_EXPORT int32_t for__finish_ufseq_write(LUB *lub);
+
+// User-defined derived-type I/O of unformatted items (direction 1 WRITE).
+// 0 or the status of the error disposition rule.
+KESTLE_EXPORT int32_t for__udio_uf(LUB *lub, const dsc_itm_info *item, int32_t direction);
+
+// ---- byte order and foreign floating formats of items --------------------------
+
+// 0 when the item moves as plain bytes on the unit, else non-zero: each
+// element goes through the two routines below.
+KESTLE_EXPORT int32_t for__cvt_foreign_check(const dsc_itm_info *item, const LUB *lub);
+// The file form of the element at item->addr (n bytes) into destination.
+// 0 or 95 (the routine's result is written all the same).
+KESTLE_EXPORT int32_t for__cvt_foreign_write(const dsc_itm_info *item, int64_t n, const LUB *lub,
+                                             void *destination);
+// The memory form of the n bytes just read at item->addr, in place.  0 or 95.
+KESTLE_EXPORT int32_t for__cvt_foreign_read(const dsc_itm_info *item, const LUB *lub, int64_t n);
+
+KESTLE_END_C
