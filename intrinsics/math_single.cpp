@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "intrinsics/math_libm.h"
 #include "intrinsics/math_sign_dim.h"
 #include "kestle/math.h"
 #include "support/libm_complex.h"

@@ -44,7 +44,6 @@ struct double_kind {
     static T tan(T x) { return ::tan(x); }
     static T asin(T x) { return ::asin(x); }
     static T acos(T x) { return ::acos(x); }
-    static T atan(T x) { return ::atan(x); }
     static T atan2(T y, T x) { return ::atan2(y, x); }
     static T exp(T x) { return ::exp(x); }
     static C cexp(C z) { return ::cexp(z); }
@@ -56,6 +55,7 @@ struct double_kind {
     static bool signbit(T x) { return __builtin_signbit(x) != 0; }
     static bool finite(T x) { return __builtin_isfinite(x); }
     static constexpr T max = __DBL_MAX__;
+    static constexpr bool fused = false;   // products' errors by halves, not by fma
 
     static constexpr two_parts<T> pi_180 = pi_180_double, deg = deg_double, ln10 = ln10_double,
                                   ln10_deg = ln10_deg_double;
@@ -78,6 +78,11 @@ struct double_kind {
     static constexpr int exact_powers = 23;   // 10^0 .. 10^22
 };
 
+// REAL(8) on a processor with fused multiply-add, in code compiled for it.
+struct double_fused_kind : double_kind {
+    static constexpr bool fused = true;
+};
+
 struct quad_kind {
     using T = __float128;
     using C = __complex128;
@@ -86,7 +91,6 @@ struct quad_kind {
     static T tan(T x) { return tanq(x); }
     static T asin(T x) { return asinq(x); }
     static T acos(T x) { return acosq(x); }
-    static T atan(T x) { return atanq(x); }
     static T atan2(T y, T x) { return atan2q(y, x); }
     static T exp(T x) { return expq(x); }
     static C cexp(C z) { return cexpq(z); }
@@ -98,6 +102,7 @@ struct quad_kind {
     static bool signbit(T x) { return (quad::bits_of(x).high & quad::sign_bit) != 0; }
     static bool finite(T x) { return (quad::bits_of(x).high & quad::exponent_mask) != quad::exponent_mask; }
     static constexpr T max = FLT128_MAX;
+    static constexpr bool fused = false;
 
     static constexpr two_parts<T> pi_180 = pi_180_quad, deg = deg_quad, ln10 = ln10_quad, ln10_deg = ln10_deg_quad;
     static constexpr const whole_degree<T> *whole_degrees = whole_degrees_quad;

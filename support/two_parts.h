@@ -16,7 +16,7 @@ inline T held(T x) {
 }
 
 template <class T>
-inline two_parts<T> two_sum(T a, T b) {
+[[gnu::always_inline]] inline two_parts<T> two_sum(T a, T b) {
     const T s = held(a + b);
     const T bb = held(s - a);
     return {s, (a - (s - bb)) + (b - bb)};
@@ -24,27 +24,45 @@ inline two_parts<T> two_sum(T a, T b) {
 
 // |a| >= |b| (or a = 0).
 template <class T>
-inline two_parts<T> fast_two_sum(T a, T b) {
+[[gnu::always_inline]] inline two_parts<T> fast_two_sum(T a, T b) {
     const T s = held(a + b);
     return {s, b - (s - a)};
 }
 
 // a = hi + lo, each with half of the significand, |a| below K::split_limit.
 template <class K>
-inline two_parts<typename K::T> split(typename K::T a) {
+[[gnu::always_inline]] inline two_parts<typename K::T> split(typename K::T a) {
     using T = typename K::T;
     const T t = held(K::splitter * a);
     const T hi = held(t - held(t - a));
     return {hi, a - hi};
 }
 
-// a * b = p.hi + p.lo exactly (short of underflow).
+// The same cut of a constant, at compile time.
 template <class K>
-inline two_parts<typename K::T> two_prod(typename K::T a, typename K::T b) {
+constexpr two_parts<typename K::T> halves(typename K::T a) {
+    const typename K::T t = K::splitter * a;
+    const typename K::T hi = t - (t - a);
+    return {hi, a - hi};
+}
+
+// a * b = p.hi + p.lo exactly (short of underflow), b given with its halves
+// (unused where the processor fuses a multiply and an add).
+template <class K>
+[[gnu::always_inline]] inline two_parts<typename K::T> two_prod(typename K::T a, typename K::T b, two_parts<typename K::T> y) {
     using T = typename K::T;
     const T p = held(a * b);
-    const two_parts<T> x = split<K>(a), y = split<K>(b);
-    return {p, ((held(x.hi * y.hi) - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
+    if constexpr (K::fused) {
+        return {p, __builtin_fma(a, b, -p)};
+    } else {
+        const two_parts<T> x = split<K>(a);
+        return {p, ((held(x.hi * y.hi) - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
+    }
+}
+
+template <class K>
+inline two_parts<typename K::T> two_prod(typename K::T a, typename K::T b) {
+    return two_prod<K>(a, b, split<K>(b));
 }
 
 // n / d, both in two parts, rounded once (d.hi nonzero).
