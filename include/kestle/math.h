@@ -19,19 +19,22 @@
 #include "kestle/support.h"
 
 // ---------------------------------------------------------------------------
-// The math library's additions.  Degree forms reduce the angle exactly
-// (modulo 360, then to within 45 of a multiple of 90), so that every angle
-// whose function value is 0, +-1/2 or +-1 gives it exactly, and are within
-// an ulp elsewhere.  Zeros: sind and tand keep x's sign at multiples of
-// 180; cosd and cotd give +0 at odd multiples of 90 and at 90 + 360k, -0 for
-// cotd at 270 + 360k.  Poles, with divide-by-zero: tand(90 + 180k) is +Inf
-// where sind is 1 and -Inf where it is -1; cotd(180k) is cosd / sind with
-// sind's signed zero (cotd(+0) +Inf, cotd(180) -Inf).  The inverse forms
-// return degrees (asind(1) 90, acosd(-1) 180, atand(1) 45).
-// The REAL(4) forms are the REAL(8) ones rounded once.
-// cot is 1/tan; exp10 of REAL(16) is exact for whole x from 0 to 48;
-// cexp10 is 10 to a complex power with cexp's special values; __powiq is
-// powq with the exponent converted exactly.
+// The math library's additions.  The degree forms reduce the angle exactly
+// (modulo 360, then to a quadrant, a whole degree and a rest of at most half
+// a degree) and carry about twice the format's precision up to one final
+// rounding: within an ulp of the true value everywhere, and exact, without
+// inexact, at the angles whose values are 0, +-1/2 or +-1 (sind(30) 0.5,
+// cosd(60) 0.5, tand(45) 1).  Signed zeros and poles: sind(180k) is a zero
+// with x's sign and cosd(90 + 180k) is +0; tand is sind/cosd and cotd is
+// cosd/sind of those values, so tand(180) is -0, cotd(270) -0, and the
+// poles, with divide-by-zero, are tand(90 + 360k) +Inf, tand(270 + 360k)
+// -Inf, cotd(+0) +Inf, cotd(-0) -Inf, cotd(180) -Inf, cotd(-180) +Inf.
+// The inverse forms return degrees (asind(1) 90, acosd(-1) 180, atand(1)
+// 45) within an ulp.  The REAL(4) forms are the REAL(8) ones rounded to
+// REAL(4).  cot is 1/tan.  __exp10q is exact for whole x from 0 to 48 and
+// within an ulp elsewhere; cexp10 is 10 to a complex power, within 2 ulps
+// per part for |z| <= 100, with cexp's special values; __powiq is powq with
+// the exponent converted exactly.
 
 KESTLE_BEGIN_C
 

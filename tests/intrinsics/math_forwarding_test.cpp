@@ -187,6 +187,14 @@ std::vector<Args> argument_sets(Shape shape) {
         std::remove_cvref_t<decltype(pool)> p(pool.begin(), pool.begin() + static_cast<long>(pool.size() / 2));
         return p;
     };
+    auto each_complex = [&](const auto &pool, auto &slot) {
+        for (const auto &re : parts_of(pool))
+            for (const auto &im : parts_of(pool)) {
+                __real__ slot = re;
+                __imag__ slot = im;
+                out.push_back(a);
+            }
+    };
     switch (shape) {
     case Shape::f1: each_real(f, a.f, 1, none); break;
     case Shape::f2: each_real(f, a.f, 5, second_real(f, a.f)); break;
@@ -199,22 +207,8 @@ std::vector<Args> argument_sets(Shape shape) {
     case Shape::q2: each_real(q, a.q, 4, second_real(q, a.q)); break;
     case Shape::qn: each_real(q, a.q, std::size(orders), order); break;
     case Shape::qx: each_real(q, a.q, std::size(exponents), exponent); break;
-    case Shape::c4:
-        for (float re : parts_of(f))
-            for (float im : parts_of(f)) {
-                __real__ a.cf = re;
-                __imag__ a.cf = im;
-                out.push_back(a);
-            }
-        break;
-    case Shape::c8:
-        for (double re : parts_of(d))
-            for (double im : parts_of(d)) {
-                __real__ a.cd = re;
-                __imag__ a.cd = im;
-                out.push_back(a);
-            }
-        break;
+    case Shape::c4: each_complex(f, a.cf); break;
+    case Shape::c8: each_complex(d, a.cd); break;
     case Shape::c16:
     case Shape::c16_2: {
         const std::vector<__float128> parts = parts_of(q);
