@@ -20,8 +20,8 @@ T flip_sign(T x) {
     return real::value_of<T>(real::bits_of(x) ^ real::layout<T>::sign_bit);
 }
 
-// |a| when b >= 0 by an ordered comparison, else -|a|: a NaN b gives -|a|
-// (with invalid), b = -0.0 gives |a|.
+// |a| when b >= 0 by an ordered comparison, else -|a|: a NaN b gives -|a|,
+// b = -0.0 gives |a|.
 template <class T>
 T sign_by_compare(T a, T b) {
     const T m = magnitude(a);

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "kestle/math.h"
-#include "tests/intrinsics/math_samples.h"
+#include "tests/support/math_samples.h"
 
 extern "C" {
 float cabsf(float _Complex);

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "kestle/math.h"
-#include "tests/intrinsics/math_samples.h"
+#include "tests/support/math_samples.h"
 #include "tests/kit/exact_oracle.h"
 
 namespace {

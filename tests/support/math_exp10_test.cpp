@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "kestle/math.h"
-#include "tests/intrinsics/math_samples.h"
+#include "tests/support/math_samples.h"
 #include "tests/kit/exact_oracle.h"
 
 extern "C" double _Complex cexp(double _Complex);
