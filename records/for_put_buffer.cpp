@@ -12,12 +12,8 @@
 #include "kestle/types/messages.h"
 #include "records/record_layer.h"
 
+namespace kestle::records {
 namespace {
-
-using namespace kestle;
-using namespace kestle::records;
-
-int64_t round_up4(int64_t v) { return (v + 3) & ~int64_t{3}; }
 
 // Every position the unit keeps in its record buffer, so that a moved
 // buffer takes them all along.
@@ -28,16 +24,19 @@ char **buffer_positions(LUB &u, int i) {
     return i < static_cast<int>(sizeof all / sizeof all[0]) ? all[i] : nullptr;
 }
 
-// The buffer reallocated `grow` bytes longer, its guard text after the new
-// end and every position moved to the same offset; positions that were
-// null stay null.  0 or 41.
+}  // namespace
+
 int32_t grow_buffer(LUB &u, int64_t grow) {
+    // A position that X or T left past the buffer's end moves along too, so
+    // that the record still reaches it; positions saturate, as the format
+    // interpreter's do.
     const uintptr_t old_start = reinterpret_cast<uintptr_t>(u.lub_a_buf);
-    const uintptr_t old_end = old_start + static_cast<uintptr_t>(u.lub_buf_size);
-    int64_t offsets[16];
+    uintptr_t offsets[16];
+    bool moves[16];
     for (int i = 0; char **p = buffer_positions(u, i); ++i) {
         const uintptr_t a = reinterpret_cast<uintptr_t>(*p);
-        offsets[i] = (*p != nullptr && a >= old_start && a <= old_end) ? static_cast<int64_t>(a - old_start) : -1;
+        moves[i] = *p != nullptr && a >= old_start;
+        offsets[i] = a - old_start;
     }
     if (grow > INT64_MAX - guard_bytes - u.lub_buf_size) return msg::insufficient_vm;
     const int64_t size = u.lub_buf_size + grow;
@@ -47,10 +46,21 @@ int32_t grow_buffer(LUB &u, int64_t grow) {
     u.lub_a_buf = static_cast<char *>(block);
     u.lub_buf_size = size;
     write_guard(u.lub_a_buf, size);
+    const uintptr_t new_start = reinterpret_cast<uintptr_t>(u.lub_a_buf);
     for (int i = 0; char **p = buffer_positions(u, i); ++i)
-        if (offsets[i] >= 0) *p = u.lub_a_buf + offsets[i];
+        if (moves[i])
+            *p = reinterpret_cast<char *>(offsets[i] > UINTPTR_MAX - new_start ? UINTPTR_MAX : new_start + offsets[i]);
     return 0;
 }
+
+}  // namespace kestle::records
+
+namespace {
+
+using namespace kestle;
+using namespace kestle::records;
+
+int64_t round_up4(int64_t v) { return (v + 3) & ~int64_t{3}; }
 
 // The record's growth within the unit's maximum (its data length and
 // record overhead, when the data length was given): the growth is cut to

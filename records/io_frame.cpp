@@ -74,6 +74,7 @@ int32_t check(for_stmt_check c, const for_stmt &s, const for_stmt_entry &e) {
     case stmt_check_formatted:
         return !u.lub_formatted && s.unit != kestle::unit::internal && !child ? c : 0;
     case stmt_check_keyed:
+    case stmt_check_keyed_mixed:
         return u.lub_access_keyed ? c : 0;
     case stmt_check_sequential: {
         const bool dialect =

@@ -55,6 +55,7 @@ enum for_stmt_check : int16_t {
     stmt_check_child_rec = 271,   // REC= in a child data transfer
     stmt_check_recnum = 25,       // a record number below 1 or above a non-zero MAXREC
     stmt_check_modes = 114,       // a statement mode given that the statement cannot use
+    stmt_check_keyed_mixed = 31,  // a list-directed statement on a keyed unit
 };
 
 // Entry options.
@@ -163,5 +164,21 @@ inline constexpr for_stmt_entry read_seq_fmt{
     sk_read, key::access_sequential, key::status_old, key::form_formatted, stmt_opt_no_internal_open, 0,
     {stmt_check_formatted, stmt_check_sequential},
     "for_rseq_fmt", 742};
+
+// List-directed WRITE, external and internal: the specifier list is read the
+// same way; the internal unit is never opened and takes no connection checks.
+inline constexpr for_stmt_entry write_seq_lis{
+    sk_write_seq_fmt, key::access_sequential, key::status_unknown, key::form_formatted, stmt_opt_no_internal_open, 0,
+    {stmt_check_readonly, stmt_check_keyed_mixed, stmt_check_formatted, stmt_check_sequential},
+    "for_wseq_lis", 955};
+inline constexpr for_stmt_entry write_int_lis{
+    sk_write, key::access_sequential, key::status_unknown, key::form_formatted, stmt_opt_no_internal_open, 0,
+    {}, "for_wint_lis", 505};
+
+// Namelist WRITE, external and internal (unit -5): the statement makes its
+// own connection checks, in its own order.
+inline constexpr for_stmt_entry write_seq_nml{
+    sk_write, key::access_sequential, key::status_unknown, key::form_formatted, stmt_opt_no_internal_open, 0,
+    {}, "for_wseq_nml", 660};
 
 }  // namespace kestle::frame

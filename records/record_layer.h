@@ -53,6 +53,11 @@ inline bool line_owed(const for_file_entry &e) { return (e.line_flags[0] | e.lin
 // written are added to *done; false when a call failed (errno kept).
 bool write_all(int fd, const char *p, int64_t n, int64_t block, int64_t *done);
 
+// The buffer reallocated `grow` bytes longer, its guard text after the new
+// end and every position it holds moved to the same offset; positions that
+// were null stay null.  0 or 41.
+int32_t grow_buffer(LUB &u, int64_t grow);
+
 // Makes room for `extra` bytes after the n bytes of the record at s, growing
 // the buffer when the record may grow; s follows a moved buffer.  0 or 66.
 int32_t room_after_record(LUB &u, char *&s, int64_t n, int64_t extra);

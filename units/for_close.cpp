@@ -9,6 +9,7 @@
 #include "kestle/core.h"
 #include "kestle/records.h"
 #include "kestle/types/messages.h"
+#include "units/for_open_proc.h"
 #include "units/unit_table.h"
 
 namespace {
@@ -36,6 +37,8 @@ void end_open_line(LUB &u, noted &n) {
 
 void close_descriptor(LUB &u, noted &n) {
     const int fd = static_cast<int>(u.lub_fd);
+    // A standard stream stays open: its SHARE= lock must go explicitly.
+    kestle::open_proc::drop_share_lock(u);
     if ((fd == STDOUT_FILENO && u.lub_write_buffered) || !is_standard_descriptor(fd)) {
         if (for__write_output(&u, nullptr, 0) == -1) n.fail(u, kestle::msg::close_error);
     }

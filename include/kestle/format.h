@@ -26,6 +26,7 @@
 #include "kestle/types/isb.h"
 
 struct LUB;
+struct io_block;
 
 KESTLE_BEGIN_C
 
@@ -49,5 +50,100 @@ KESTLE_EXPORT int32_t for__format_free(ISB *isb);
 // record) are delivered here, with unit dispositions 3 and 1, and the
 // delivery's result is returned.
 KESTLE_EXPORT int32_t for__interp_fmt(LUB *lub);
+
+KESTLE_END_C
+
+// ---- formatted sequential WRITE ------------------------------------------------
+//
+// WRITE (u, fmt [, ADVANCE=...]) list, and PRINT: one call of the entry, then
+// one _xmit call per further item list; type code 2 ends a call's list,
+// type code 1 the statement (the last record written, the unit released):
+//
+//   for_write_seq_fmt(blk, 10, flags, items, args, fmt [, key_desc, key_args]);
+//   for_write_seq_fmt_xmit(blk, items2, args2);
+//
+// fmt is a compiled format, or with control_flags bit 3 the address of a
+// char_format compiled at the statement's start and freed at its end.  With
+// control_flags bit 19 the first item is the ADVANCE= value.  A statement
+// ADVANCE='NO' leaves its record open; the next formatted WRITE on the file
+// continues it.
+
+KESTLE_BEGIN_C
+
+KESTLE_EXPORT int32_t for_write_seq_fmt(io_block *blk, int32_t unit, uint64_t flags, const int8_t *items,
+                                        const uint64_t *args, const void *format, ...);
+KESTLE_EXPORT int32_t for_write_seq_fmt_xmit(io_block *blk, const int8_t *items, const uint64_t *args);
+
+// Decodes one character item and parses it as an ADVANCE= value: stores 0
+// for NO and 1 for YES (case and trailing blanks do not matter) and returns
+// 0; any other value returns 48, a decoding error its number.
+KESTLE_EXPORT int32_t for__write_args(const int8_t **items, const uint64_t **args, int32_t *advance);
+
+KESTLE_END_C
+
+// The default field shapes of the edit descriptors written without a width
+// (and the minimal-width bases of w = 0), indexed by the item's type code.
+inline constexpr int fmt_width_table_size = 69;
+inline constexpr int fmt_opcode_table_size = 128;
+// A character item's width follows from its length: the larger of 7 and 3
+// times the length (O, Z), of 17 and 8 times the length (B).
+inline constexpr int8_t fmt_width_by_length = -1;
+
+struct fedg_shape {
+    int16_t w;
+    int16_t min_base;   // w = 0: the field is min_base + d wide before its blanks are dropped
+    int16_t d;
+    int16_t e;
+};
+static_assert(sizeof(fedg_shape) == 8);
+
+KESTLE_BEGIN_C
+
+KESTLE_EXPORT extern const int8_t for__i_fmt_table[fmt_width_table_size];    // I, and G of integers and logicals
+KESTLE_EXPORT extern const int8_t for__oz_fmt_table[fmt_width_table_size];   // O and Z
+KESTLE_EXPORT extern const int16_t for__b_fmt_table[fmt_width_table_size];   // B
+KESTLE_EXPORT extern const fedg_shape for__fedg_fmt_table[fmt_width_table_size];   // D, E, F, G, EN, ES, EX
+// By edit opcode: null, or a table by type code whose non-zero entries
+// replace the item's type code when the statement coerces item types.
+KESTLE_EXPORT extern const uint8_t *const for__coerce_data_types[fmt_opcode_table_size];
+
+KESTLE_END_C
+
+// ---- formatted sequential READ -------------------------------------------------
+//
+// READ (u, fmt [, ADVANCE=, SIZE=, EOR=, ...]) list: one call of the entry,
+// then one _xmit call per further item list; type code 2 ends a call's
+// list, type code 1 the statement (the unit released):
+//
+//   for_read_seq_fmt(blk, 10, flags, items, args, fmt [, key_desc, key_args]);
+//   for_read_seq_fmt_xmit(blk, items2, args2);
+//
+// fmt is a compiled format, or with control_flags bit 3 the address of a
+// char_format compiled at the statement's start and freed at its end.  With
+// control_flags bit 19 the first item is the ADVANCE= value, with bit 20 the
+// next one the SIZE= variable; bit 21 says EOR= is present.  A READ
+// ADVANCE='NO' leaves its record open where its last field ended; the next
+// formatted READ on the file goes on there.
+
+// What for__read_args makes of the leading items.
+struct read_args_block {
+    int64_t advance;    // 1 YES (also when ADVANCE= is not given), 0 NO
+    void *size_var;     // the SIZE= variable, or null
+    int8_t size_type;   // its type code, 0 without one
+};
+static_assert(offsetof(read_args_block, size_var) == 8 && offsetof(read_args_block, size_type) == 16);
+
+KESTLE_BEGIN_C
+
+KESTLE_EXPORT int32_t for_read_seq_fmt(io_block *blk, int32_t unit, uint64_t flags, const int8_t *items,
+                                       const uint64_t *args, const void *format, ...);
+KESTLE_EXPORT int32_t for_read_seq_fmt_xmit(io_block *blk, const int8_t *items, const uint64_t *args);
+
+// Takes the ADVANCE= item (control_flags bit 19) and the SIZE= item (bit
+// 20) from the cursors into the block: 0, 48 for an ADVANCE= value other
+// than NO and YES (case and trailing blanks do not matter), or the item
+// decoder's number.
+KESTLE_EXPORT int32_t for__read_args(const int8_t **items, const uint64_t **args, uint64_t flags,
+                                     read_args_block *block);
 
 KESTLE_END_C

@@ -150,6 +150,31 @@ KESTLE_EXPORT int32_t for__set_terminator_option(LUB *lub);
 // The terminator code FOR_FMT_TERMINATOR gives a unit: 6 LF, 7 CR, 8 CRLF, 0 none.
 KESTLE_EXPORT int32_t CheckStreamRecortType(int32_t unit);
 
+// ---- opening a file ---------------------------------------------------------------
+//
+// OPEN, the default open of a data transfer and the file name prompt connect
+// a held, unconnected unit whose option bits they have stamped:
+//
+//   open_arg_block block;
+//   int32_t r = for__open_args(key_desc, key_args, &block);   // OPEN only
+//   r = for__open_proc(&block, lub);
+//   if (r != 0) for__io_return(2, r, r, lub);   // discards the half-built unit
+
+// The user open routine of USEROPEN=: called with the resolved name, the
+// open(2) flags and creation mode, the unit number and the name's length;
+// returns the descriptor, or a negative number with errno set.
+typedef int32_t (*for_user_open_routine)(const char *name, int32_t *flags, int32_t *mode, int32_t *unit,
+                                          int64_t length);
+
+// Connects the unit to its file: the name resolved, the file opened (by
+// open(2), the user open routine, or the descriptor the block hands in),
+// locked for SHARE=, positioned, entered in the open-file table when
+// formatted, and the record attributes and buffers set.  Writes back into
+// the block the STATUS, RECL, BUFFERCOUNT and BLOCKSIZE it used.  0 or a
+// message number, not yet reported: the caller delivers it.  A scratch file
+// made for a connection that then fails is removed again.
+KESTLE_EXPORT int32_t for__open_proc(open_arg_block *block, LUB *lub);
+
 // ---- closing -------------------------------------------------------------------
 
 KESTLE_EXPORT int32_t for__close_proc(close_args *args, LUB *lub);

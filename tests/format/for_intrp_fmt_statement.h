@@ -28,12 +28,9 @@ struct Statement {
         lub = kit::connect_unit(unit, {file, -1, true, recl});
         LUB *held = nullptr;
         EXPECT_EQ(for__acquire_lun(unit, &held, blk, kind), 0);
-        void *block = nullptr;
-        for__get_vm(sizeof(ISB), 0, &block);
-        memset(block, 0, sizeof(ISB));
-        isb = static_cast<ISB *>(block);
+        isb = lub->lub_a_fmt_isb;   // the formatted unit's own
+        memset(static_cast<void *>(isb), 0, sizeof(ISB));
         isb->isb_a_lub = lub;
-        lub->lub_a_fmt_isb = isb;
         lub->lub_a_line_start = lub->lub_a_cur = lub->lub_a_buf;
         lub->lub_a_buf_limit = lub->lub_a_buf + recl;
     }

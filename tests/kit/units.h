@@ -1,8 +1,8 @@
 // Connecting units by hand, as the opening code will connect them: the unit
 // services are tested on real files before OPEN itself exists.  The LUB is
 // filled the way the opening code fills it (a heap copy of the name, the
-// descriptor, the form, a record buffer, the open-file entry of a formatted
-// unit), so that CLOSE, the status return and the exit handler free it as
+// descriptor, the form, a record buffer, the open-file entry and the ISB
+// of a formatted unit), so that CLOSE, the status return and the exit handler free it as
 // they will free a unit that OPEN connected.
 #pragma once
 
@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "kestle/core.h"
+#include "kestle/types/isb.h"
 #include "kestle/types/stmt_kind.h"
 #include "kestle/units.h"
 
@@ -78,6 +79,14 @@ inline LUB *connect_unit(int32_t unit, const Connection &c) {
     u->lub_recl_default = c.recl_default ? 1 : 0;
     u->lub_connected = 1;
     if (c.formatted) {
+        // One zeroed state block serves as the formatted and the
+        // list-directed ISB of the connection.
+        void *isb = nullptr;
+        for__get_vm(kestle::isb::block_size, 0, &isb);
+        memset(isb, 0, kestle::isb::block_size);
+        u->lub_a_fmt_isb = static_cast<ISB *>(isb);
+        u->lub_a_fmt_isb->isb_a_lub = u;
+        u->lub_a_ldir_isb = static_cast<ldir_isb *>(isb);
         u->lub_formatted = 1;
         u->lub_carriage = c.carriage != 0 ? c.carriage : 2;
         u->lub_layout = c.layout >= 0 ? c.layout : (c.direct ? 2 : 3);

@@ -18,6 +18,8 @@ inline constexpr unsigned convert_code_shift = 8;        // bits 8-15: CONVERT c
 inline constexpr uint64_t convert_code_mask  = uint64_t{0xFF} << convert_code_shift;
 inline constexpr uint64_t big_endian         = bit(16);
 inline constexpr uint64_t standard_semantics = bit(18);
+inline constexpr uint64_t advance_given      = bit(19);  // the first item is the ADVANCE= value
+inline constexpr uint64_t size_given         = bit(20);  // then the SIZE= variable (formatted READ)
 inline constexpr uint64_t eor_handled        = bit(21);  // EOR= present
 inline constexpr uint64_t fmt_option_22      = bit(22);
 inline constexpr uint64_t fmt_option_23      = bit(23);
@@ -37,6 +39,7 @@ inline constexpr uint64_t has_key_list       = bit(36);  // key_desc/key_args fo
 inline constexpr uint64_t list_input_option  = bit(37);
 inline constexpr uint64_t stop_reports_ieee  = bit(38);
 inline constexpr uint64_t unit_option_39     = bit(39);
+inline constexpr uint64_t converter_option_40 = bit(40); // passed to the value converters
 inline constexpr uint64_t unit_option_41     = bit(41);
 inline constexpr uint64_t unit_option_42     = bit(42);
 inline constexpr uint64_t close_report_unconnected = bit(43);

@@ -1,0 +1,92 @@
+// List-directed and namelist I/O: the statement entries compiled code calls
+// and the list-directed field tables (which namelist output uses too).
+//
+// WRITE (6,*) I, X on an external unit is one entry call; its item list
+// ends with type code 1:
+//
+//   io_block blk{};
+//   int32_t r = for_write_seq_lis(&blk, 6, flags, items, args);
+//
+// A statement whose items come in several lists (implied loops) ends each
+// list but the last with type code 2 and passes the rest to the _xmit entry:
+//
+//   for_write_seq_lis(&blk, 6, flags, items1, args1);    // ... type code 2
+//   for_write_seq_lis_xmit(&blk, items2, args2);         // ... type code 1
+//
+// With control_flags bits 31 and 36 set, the specifier list (IOMSG=, POS=,
+// BLANK=, DECIMAL=, DELIM=, PAD=, ROUND=, SIGN=, each optional, in that
+// order) follows the item arguments as a key_desc/key_args pair.
+//
+// WRITE (string,*) list has no unit: the first item of the list is the
+// internal file (a character scalar or array whose elements are its
+// records):
+//
+//   for_write_int_lis(&blk, flags, items, args);         // items: file, values..., type code 1
+//
+// Each call returns 0 while the statement stays open, and at its end 0 or
+// the IOSTAT value of a handled condition; an unhandled error has issued its
+// message (a severe one ends the program).
+#pragma once
+
+#include <cstdint>
+
+#include "kestle/export.h"
+#include "kestle/types/io_block.h"
+
+// One entry of a list-directed field table: the field a value of a type
+// code takes.
+struct wfs_entry {
+    uint8_t w;          // field width; 255: the item's own length; 0: no list-directed value
+    uint8_t d;          // digits after the point
+    uint8_t e;          // exponent digits
+    uint8_t opcode;     // edit opcode: 36 Iw, 38 Lw, 35 Gw.dEe, 29 Aw
+};
+static_assert(sizeof(wfs_entry) == 4);
+
+namespace kestle::ldir {
+inline constexpr int wfs_entries = 72;         // indexed by type code 0 to 71
+inline constexpr uint8_t wfs_own_length = 255;
+}  // namespace kestle::ldir
+
+KESTLE_BEGIN_C
+
+// The fields of list-directed output (and of the text-to-number intrinsics):
+// for__wfs_nuf_table in the compatibility dialect, else for__wfs_table.
+KESTLE_EXPORT extern const wfs_entry for__wfs_table[kestle::ldir::wfs_entries];
+KESTLE_EXPORT extern const wfs_entry for__wfs_nuf_table[kestle::ldir::wfs_entries];
+
+// List-directed WRITE on an external unit; unit -5 is a child statement of
+// a transfer to an internal file (it continues the parent's record).
+KESTLE_EXPORT int32_t for_write_seq_lis(io_block *blk, int32_t unit, uint64_t flags, const int8_t *items,
+                                        const uint64_t *args, ...);
+KESTLE_EXPORT int32_t for_write_seq_lis_xmit(io_block *blk, const int8_t *items, const uint64_t *args);
+
+// List-directed WRITE on an internal file, the first item of the list.
+KESTLE_EXPORT int32_t for_write_int_lis(io_block *blk, uint64_t flags, const int8_t *items, const uint64_t *args,
+                                        ...);
+KESTLE_EXPORT int32_t for_write_int_lis_xmit(io_block *blk, const int8_t *items, const uint64_t *args);
+
+// ---- namelist WRITE ----------------------------------------------------------
+//
+// WRITE (u, NML=G) is one call: the namelist group descriptor (the group
+// name, then each object's name and value item, derived-type objects with
+// their component lists, and type code 1) takes the place of the item list:
+//
+//   for_write_seq_nml(&blk, 6, flags, group, group_args);
+//
+// WRITE (string, NML=G) puts the internal file before the group name and
+// has no unit:
+//
+//   for_write_int_nml(&blk, flags, file_and_group, args);
+//
+// Both take the specifier pair as the list-directed entries do.  control_flags
+// bit 5 writes the names as given (else in upper case), bit 6 writes the
+// names only (the `?` query of namelist READ), and bit 18 clear writes the
+// group between $ and $END.  The result is 0, the IOSTAT value of a handled
+// error, or at the end the deferred output conversion error 63.
+KESTLE_EXPORT int32_t for_write_seq_nml(io_block *blk, int32_t unit, uint64_t flags, const int8_t *group,
+                                        const uint64_t *args, ...);
+KESTLE_EXPORT int32_t for_write_int_nml(io_block *blk, uint64_t flags, const int8_t *group, const uint64_t *args,
+                                        ...);
+
+KESTLE_END_C
