@@ -28,24 +28,6 @@ using namespace kestle;
 
 int32_t error_exit(LUB &u, int32_t n) { return for__stmt_error(&u, 1, n, n); }
 
-// A formatted unit carries one state block behind both of its statement
-// states, as the opening code gives it; a unit connected without one gets
-// it here.
-int32_t take_state_block(LUB &u) {
-    if (u.lub_a_ldir_isb != nullptr) return 0;
-    // A child statement works inside its parent's state.
-    if (u.lub_a_fmt_isb != nullptr && u.lub_child_depth > 0) return msg::invalid_argument;
-    void *block = nullptr;
-    if (for__get_vm(isb::block_size, 0, &block) != 0) return msg::insufficient_vm;
-    if (ISB *old = u.lub_a_fmt_isb) {
-        for__format_free(old);
-        for__free_vm(old);
-    }
-    u.lub_a_fmt_isb = static_cast<ISB *>(block);
-    u.lub_a_ldir_isb = static_cast<ldir_isb *>(block);
-    return 0;
-}
-
 // A stream unit's statement starts at its POS= target (the current
 // position unless POS= was given): output still in the buffer is written
 // before the descriptor moves.
@@ -109,7 +91,7 @@ int32_t for_write_seq_lis(io_block *blk, int32_t unit, uint64_t flags, const int
     // A unit that does not wrap lines wraps only at its buffer's end.
     if (u.lub_no_wrap) u.lub_recl = u.lub_line_width = u.lub_buf_size;
     if (const int32_t r = for__stmt_checks(&s, e)) return r;
-    if (const int32_t r = take_state_block(u)) return error_exit(u, r);
+    if (const int32_t r = kestle::ldir::take_state_block(u)) return error_exit(u, r);
 
     ldir_isb &st = *u.lub_a_ldir_isb;
     kestle::ldir::clear_state(st, u);

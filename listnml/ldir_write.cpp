@@ -6,7 +6,9 @@
 
 #include <cstring>
 
+#include "kestle/core.h"
 #include "kestle/fmt_val.h"
+#include "kestle/format.h"
 #include "kestle/records.h"
 #include "kestle/types/edit_opcode.h"
 #include "kestle/types/messages.h"
@@ -146,6 +148,24 @@ int32_t format_compact(const dsc_itm_info &v, ISB &edit, const wfs_entry &f, val
     const int32_t r = defer_conversion_error(for__format_value(&v, &edit, text), u, s);
     *len = real ? 1 + text_length(text, f.w) : ensure_one_leading_blank_before_data(field, f.w);
     return r;
+}
+
+// A formatted unit carries one state block behind both of its statement
+// states, as the opening code gives it; a unit connected without one gets
+// it here.
+int32_t take_state_block(LUB &u) {
+    if (u.lub_a_ldir_isb != nullptr) return 0;
+    // A child statement works inside its parent's state.
+    if (u.lub_a_fmt_isb != nullptr && u.lub_child_depth > 0) return msg::invalid_argument;
+    void *block = nullptr;
+    if (for__get_vm(isb::block_size, 0, &block) != 0) return msg::insufficient_vm;
+    if (ISB *old = u.lub_a_fmt_isb) {
+        for__format_free(old);
+        for__free_vm(old);
+    }
+    u.lub_a_fmt_isb = static_cast<ISB *>(block);
+    u.lub_a_ldir_isb = static_cast<ldir_isb *>(block);
+    return 0;
 }
 
 }  // namespace kestle::ldir

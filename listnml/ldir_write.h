@@ -56,6 +56,10 @@ inline value_kind kind_of(int32_t type) {
 // room after them is input's, which sets what it uses).
 void clear_state(ldir_isb &s, LUB &u);
 
+// The unit's state block, made when its connection brought none: 0, 41,
+// or 48 for a child statement whose parent has no list-directed state.
+int32_t take_state_block(LUB &u);
+
 // The field table of the unit: the compatibility dialect's, or the standard one.
 inline const wfs_entry *fields_of(const LUB &u) { return u.lub_nuf_format ? for__wfs_nuf_table : for__wfs_table; }
 

@@ -1,0 +1,83 @@
+// List-directed READ from an internal file (READ (string,*) list): the
+// internal unit taken, the compile-time options and specifiers applied,
+// and the first item of the list, the file itself, made the unit's buffer.
+// Its elements are the records; the scanner crosses them by moving the
+// record limit, never by reading.
+
+#include <cstdarg>
+
+#include "kestle/core.h"
+#include "kestle/listnml.h"
+#include "kestle/records.h"
+#include "kestle/types/io_block.h"
+#include "kestle/types/messages.h"
+#include "listnml/rseq_lis.h"
+#include "records/io_frame.h"
+
+namespace {
+
+using namespace kestle;
+using namespace kestle::ldir;
+
+// The unit's file name in messages.
+constexpr char internal_file_name[] = "Internal List-Directed Read";
+
+// The internal file's records: the variable's elements, one for a scalar.
+int32_t take_file(LUB &u, const dsc_itm_info &file, const dsc_dims &dims) {
+    if (file.type == tc_end_stmt || file.type == tc_end_call || file.type == tc_no_data)
+        return msg::invalid_argument;
+    char *const at = static_cast<char *>(file.addr);
+    const int64_t elem = file.elem_size > 0 ? file.elem_size : 0;
+    const int64_t total = file.byte_len > 0 ? file.byte_len : 0;
+    const bool array = dims.pass_class >= pc_run && dims.pass_class <= pc_bounds_elem_len;
+    u.lub_a_buf = u.lub_a_rec_start = u.lub_a_data_start = u.lub_a_line_start = u.lub_a_cur = at;
+    u.lub_a_internal_start = at;
+    u.lub_recl = u.lub_rec_stride = elem;
+    u.lub_buf_size = u.lub_internal_size = total;
+    u.lub_a_buf_limit = at + elem;
+    u.lub_maxrec = array ? (elem > 0 ? total / elem : 0) : 1;
+    return 0;
+}
+
+int32_t finish(LUB &u) {
+    if (const int32_t r = in::free_work(*u.lub_a_ldir_isb)) return for__stmt_error(&u, 0, r, r);
+    return for__stmt_end(&u);
+}
+
+}  // namespace
+
+int32_t for_read_int_lis(io_block *blk, uint64_t flags, const int8_t *items, const uint64_t *args, ...) {
+    for_stmt s{blk, kestle::unit::internal, flags, nullptr, nullptr, 0, nullptr};
+    va_list ap;
+    va_start(ap, args);
+    frame::take_key_list(s, ap);
+    va_end(ap);
+    const for_stmt_entry *e = &frame::read_int_lis;
+    if (const int32_t r = for__stmt_acquire(&s, e)) return r;
+    LUB &u = *s.lub;
+    for__stmt_stamp(&s, e);
+    // An internal file takes the statement's compile-time options every time.
+    stamp_unit_options(u, flags, false);
+    if (const int32_t r = for__stmt_specifiers(&s, e)) return r;
+    u.lub_blank_null = 1;
+    u.lub_a_file_name = internal_file_name;
+
+    ldir_isb &st = *u.lub_a_ldir_isb;
+    clear_state(st, u);
+    const int8_t *p = items;
+    const uint64_t *a = args;
+    dsc_itm_info file{};
+    dsc_dims dims;
+    int32_t r = for__desc_ret_item(&p, &a, &file, &dims);
+    if (r == 0) r = take_file(u, file, dims);
+    if (r != 0) return for__stmt_error(&u, 1, r, r);
+    void *work = nullptr;
+    if (for__get_vm(work_size, 0, &work) != 0) return for__stmt_error(&u, 1, msg::insufficient_vm, msg::insufficient_vm);
+    st.ldir_a_work = static_cast<char *>(work);
+    st.ldir_position_flags = pos_new_record;
+    return for_read_int_lis_xmit(blk, p, a);
+}
+
+int32_t for_read_int_lis_xmit(io_block *blk, const int8_t *items, const uint64_t *args) {
+    return in::transfer(blk, items, args, finish);
+}
