@@ -19,6 +19,10 @@ namespace {
 
 bool logical_type(int32_t tc) { return tc >= tc_log4 && tc <= tc_log8; }
 bool integer_type(int32_t tc) { return tc >= tc_int1 && tc <= tc_uint8; }
+// control_flags bit 37 (stamped per statement) refuses numbers for logical
+// elements and T or F for the others, on external units.
+bool strict_of(const LUB &u) { return !is_internal(u) && u.lub_stamp37; }
+
 bool unsigned_type(int32_t tc) { return tc == tc_uint1 || tc == tc_uint2 || tc == tc_uint4 || tc == tc_uint8; }
 
 // The edit state of one value: its text's width, the entry's field, the
@@ -127,7 +131,7 @@ int32_t convert_complex(LUB &u, ldir_isb &s, const dsc_itm_info &re, const dsc_i
     } else {
         ISB e;
         set_edit(e, u, for__wfs_table[re.type], s.ldir_field_len, false);
-        r = cvt_2step(s, re, 0, e, !is_internal(u));
+        r = cvt_2step(s, re, 0, e, strict_of(u));
     }
     if (r == 0) zero_part(im);
     return r;
@@ -160,7 +164,7 @@ int32_t cvt_2step(ldir_isb &s, const dsc_itm_info &item, int32_t d, ISB &edit, b
 int32_t convert(LUB &u, ldir_isb &s, const dsc_itm_info &v, const dsc_itm_info *imag) {
     const uint8_t kind = s.ldir_value_flags;
     if ((kind & val_null) != 0) return 0;
-    const bool strict = !is_internal(u);
+    const bool strict = strict_of(u);
     const wfs_entry &f = field_of(for__wfs_table, v.type);
     const bool decimal = (s.ldir_token_flags & tok_decimal) != 0;
     ISB e;
