@@ -239,6 +239,18 @@ int32_t value_at(LUB &u, ldir_isb &s, int32_t type, bool after_repeat) {
 
 }  // namespace
 
+// The digits after one already taken in the same part of a plain number
+// leave the lexer's state as it is (a zero too, once the part's zero or its
+// exponent is recorded): the run is passed over without asking the lexer
+// for each one.
+const char *digit_run(uint32_t st, const char *p, const char *end) {
+    if ((st & CVT_LEX_DIGIT) == 0 || (st & (CVT_LEX_INFINITY_WORD | CVT_LEX_NAN_WORD | CVT_LEX_HEXADECIMAL)) != 0)
+        return p;
+    const bool zero_too = (st & (CVT_LEX_FIRST_ZERO | CVT_LEX_EXPONENT)) != 0;
+    while (p < end && ((*p >= '1' && *p <= '9') || (zero_too && *p == '0'))) ++p;
+    return p;
+}
+
 int32_t next_record(LUB &u, ldir_isb &s) {
     int32_t r;
     if (is_internal(u)) {
@@ -281,7 +293,10 @@ int32_t number_at(const LUB &u, int64_t *len, uint32_t *lex) {
     const char *const start = u.lub_a_cur;
     const char *p = start;
     const char *const end = u.lub_a_buf_limit;
-    while (p < end && cvt__lex_number_char(&st, static_cast<unsigned char>(*p))) ++p;
+    while (p < end && cvt__lex_number_char(&st, static_cast<unsigned char>(*p))) {
+        ++p;
+        p = digit_run(st, p, end);
+    }
     *len = p - start;
     *lex = st;
     if (p == start || !cvt__lex_number_complete(&st)) return msg::list_syntax;

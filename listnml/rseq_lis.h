@@ -50,6 +50,9 @@ int32_t find_value(LUB &u, ldir_isb &s, int32_t type);
 // cannot follow a number).  The position stays at the token's start.
 int32_t number_at(const LUB &u, int64_t *len, uint32_t *lex);
 
+// The end of a run of digits that would not change the lexer's state st.
+const char *digit_run(uint32_t st, const char *p, const char *end);
+
 // The value at hand stored into one element (both parts of a complex
 // element: imag is its imaginary part): 0 or a message.
 int32_t convert(LUB &u, ldir_isb &s, const dsc_itm_info &v, const dsc_itm_info *imag);
