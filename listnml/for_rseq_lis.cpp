@@ -7,6 +7,9 @@
 // Unit -5 is a child statement of a parent transfer to an internal file:
 // it is taken as unit -6 and reads on from the parent's position.
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdarg>
 
 #include "kestle/core.h"
@@ -22,6 +25,34 @@ namespace {
 
 using namespace kestle;
 using namespace kestle::ldir;
+
+// A stream unit's statement starts at its POS= target (where the last one
+// ended unless POS= was given): in the buffer when it holds that byte,
+// else by seeking, output still in the buffer written first.
+int32_t position_stream(LUB &u) {
+    if (u.lub_output_pending && for__write_output(&u, nullptr, 0) == -1) {
+        u.lub_errno = errno;
+        return msg::write_error;
+    }
+    const int64_t target = u.lub_pos_target;
+    const int64_t held = u.lub_read_ahead && u.lub_a_data_end != nullptr ? u.lub_a_data_end - u.lub_a_buf : 0;
+    if (u.lub_a_buf != nullptr && target >= u.lub_buf_file_pos && target <= u.lub_buf_file_pos + held) {
+        u.lub_a_cur = u.lub_a_next_rec = u.lub_a_buf + (target - u.lub_buf_file_pos);
+        u.lub_readahead = held > 0 ? u.lub_a_data_end - u.lub_a_cur : 0;
+        return 0;
+    }
+    if (lseek(u.lub_fd, static_cast<off_t>(target), SEEK_SET) < 0) {
+        u.lub_errno = errno;
+        return msg::read_error;
+    }
+    u.lub_file_pos = u.lub_buf_file_pos = target;
+    u.lub_read_ahead = 0;
+    u.lub_a_next_rec = nullptr;
+    u.lub_readahead = 0;
+    u.lub_a_cur = u.lub_a_buf_limit = u.lub_a_data_end = u.lub_a_buf;
+    if (u.lub_a_file_entry != nullptr) u.lub_a_file_entry->read_flag = 0;
+    return 0;
+}
 
 // The first record of the statement.  0 or a message.
 int32_t first_record(LUB &u, ldir_isb &s) {
@@ -69,6 +100,9 @@ int32_t for_read_seq_lis(io_block *blk, int32_t unit, uint64_t flags, const int8
     if (u.lub_child_depth == 0) clear_state(st, u);
     // The record layer drops a record's trailing carriage returns for list-directed input.
     u.lub_list_input = 1;
+    if (u.lub_access_stream && u.lub_child_depth == 0) {
+        if (const int32_t r = position_stream(u)) return for__stmt_error(&u, 1, r, r);
+    }
     if (const int32_t r = first_record(u, st)) return for__stmt_error(&u, 1, r, r);
     void *work = nullptr;
     if (for__get_vm(work_size, 0, &work) != 0) return for__stmt_error(&u, 1, msg::insufficient_vm, msg::insufficient_vm);

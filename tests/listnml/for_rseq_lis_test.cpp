@@ -295,6 +295,29 @@ TEST(ListReadReals, DecimalCommaAsASpecifier) {
     EXPECT_EQ(in.lub->lub_decimal, before) << "the statement's mode is undone at its end";
 }
 
+TEST(ListReadStatements, AStreamUnitStartsAtItsPosTarget) {
+    kit::TempDir dir;
+    const std::string path = dir.file("stream.txt");
+    kit::write_file(path, "1 2\n3 4\n");
+    ASSERT_NE(lis_test::open_unit(lis_read::unit, path, {.stream = true, .options = standard}), nullptr);
+    auto read_at = [](int64_t pos, int32_t *v) {
+        kit::Items items;
+        items.ref(tc_int4, v).end();
+        kit::TransferKeys keys;
+        keys.pos(pos);
+        kit::IoBlock blk;
+        return for_read_seq_lis(blk, lis_read::unit, standard | kit::flags({kestle::cf::has_key_list}), items.items(),
+                                items.args(), keys.desc(), keys.args());
+    };
+    int32_t a = 0, b = 0, c = 0;
+    ASSERT_EQ(read_at(7, &a), 0);
+    ASSERT_EQ(read_at(3, &b), 0);
+    ASSERT_EQ(read_at(1, &c), 0);
+    EXPECT_EQ(a, 4);
+    EXPECT_EQ(b, 2);
+    EXPECT_EQ(c, 1);
+}
+
 uint64_t bits(double x) {
     uint64_t b;
     memcpy(&b, &x, 8);
