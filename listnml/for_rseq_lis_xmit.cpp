@@ -72,7 +72,11 @@ int32_t transfer(io_block *blk, const int8_t *items, const uint64_t *args, int32
             const dsc_itm_info v = next_value(w, u);
             if (slashed(s)) continue;
             if (kind_of(v.type) == value_kind::udio) {
-                if (const int32_t c = read_udio(u, s, v)) return c;
+                // A child that failed has ended the statement: only the work buffer is left.
+                if (const int32_t c = read_udio(u, s, v)) {
+                    free_work(s);
+                    return c;
+                }
                 continue;
             }
             dsc_itm_info imag{};

@@ -318,6 +318,23 @@ TEST(ListReadStatements, AStreamUnitStartsAtItsPosTarget) {
     EXPECT_EQ(c, 1);
 }
 
+TEST(ListReadStatements, ItemsWithoutAListDirectedValue) {
+    Input in("1 2\n3\n");
+    int32_t object = 0;
+    {
+        // A derived type with user-defined I/O has no child procedure to go to yet: 48.
+        kit::IoBlock blk;
+        kit::Items items;
+        items.udio(nullptr, &object).end();
+        EXPECT_EQ(for_read_seq_lis(blk, lis_read::unit, standard | iostat, items.items(), items.args()), 48);
+        EXPECT_EQ(blk.blk.io_lub, nullptr);
+    }
+    // A component-list marker is no type list-directed input reads: 64.
+    kit::Items items;
+    items.dt_open(4, 4).ref(tc_int4, &object).end();
+    EXPECT_EQ(read(standard | iostat, items), 64);
+}
+
 uint64_t bits(double x) {
     uint64_t b;
     memcpy(&b, &x, 8);
