@@ -22,23 +22,6 @@ using namespace kestle::ldir;
 // The unit's file name in messages.
 constexpr char internal_file_name[] = "Internal List-Directed Read";
 
-// The internal file's records: the variable's elements, one for a scalar.
-int32_t take_file(LUB &u, const dsc_itm_info &file, const dsc_dims &dims) {
-    if (file.type == tc_end_stmt || file.type == tc_end_call || file.type == tc_no_data)
-        return msg::invalid_argument;
-    char *const at = static_cast<char *>(file.addr);
-    const int64_t elem = file.elem_size > 0 ? file.elem_size : 0;
-    const int64_t total = file.byte_len > 0 ? file.byte_len : 0;
-    const bool array = dims.pass_class >= pc_run && dims.pass_class <= pc_bounds_elem_len;
-    u.lub_a_buf = u.lub_a_rec_start = u.lub_a_data_start = u.lub_a_line_start = u.lub_a_cur = at;
-    u.lub_a_internal_start = at;
-    u.lub_recl = u.lub_rec_stride = elem;
-    u.lub_buf_size = u.lub_internal_size = total;
-    u.lub_a_buf_limit = at + elem;
-    u.lub_maxrec = array ? (elem > 0 ? total / elem : 0) : 1;
-    return 0;
-}
-
 int32_t finish(LUB &u) {
     if (const int32_t r = in::free_work(*u.lub_a_ldir_isb)) return for__stmt_error(&u, 0, r, r);
     return for__stmt_end(&u);
@@ -69,7 +52,7 @@ int32_t for_read_int_lis(io_block *blk, uint64_t flags, const int8_t *items, con
     dsc_itm_info file{};
     dsc_dims dims;
     int32_t r = for__desc_ret_item(&p, &a, &file, &dims);
-    if (r == 0) r = take_file(u, file, dims);
+    if (r == 0) r = take_internal_file(u, file, dims);
     if (r != 0) return for__stmt_error(&u, 1, r, r);
     void *work = nullptr;
     if (for__get_vm(work_size, 0, &work) != 0) return for__stmt_error(&u, 1, msg::insufficient_vm, msg::insufficient_vm);
