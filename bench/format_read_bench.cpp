@@ -38,28 +38,9 @@ const std::string &data_file() {
 constexpr uint32_t e24_16[9] = {op_format_start, 0, 0, 31u | (16u << 24), 1, 24, op_format_end, 0, 0};
 
 void BM_read_E24_16(benchmark::State &state) {
-    // Connected once; every run of the benchmark starts at the file's start.
-    static LUB *const u = connect_input_unit(10, data_file());
-    rewind_unit(u);
-    double x = 0;
-    const int8_t list[4] = {48, 3, 1, 0};   // REAL(8) by address, then the end
-    const uint64_t args[1] = {reinterpret_cast<uintptr_t>(&x)};
-    bench::heap_calls = 0;
-    bench::counting = true;
-    for (auto _ : state) {
-        io_block blk{};
-        if (for_read_seq_fmt(&blk, 10, kestle::cf::end_handled, list, args, e24_16) == -1) {
-            state.PauseTiming();
-            bench::counting = false;
-            rewind_unit(u);
-            bench::counting = true;
-            state.ResumeTiming();
-        }
-        benchmark::DoNotOptimize(x);
-    }
-    bench::counting = false;
-    state.counters["heap"] =
-        benchmark::Counter(static_cast<double>(bench::heap_calls) / static_cast<double>(state.iterations()));
+    statements(state, data_file(), [](io_block *blk, const int8_t *list, const uint64_t *args) {
+        return for_read_seq_fmt(blk, 10, kestle::cf::end_handled, list, args, e24_16);
+    });
 }
 
 void BM_fgets_strtod(benchmark::State &state) { fgets_strtod(state, data_file()); }

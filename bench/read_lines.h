@@ -16,6 +16,7 @@
 
 #include "bench/bench_common.h"
 #include "examples/hand_connection.h"
+#include "kestle/types/io_block.h"
 #include "kestle/types/lub.h"
 #include "kestle/types/stmt_kind.h"
 #include "kestle/units.h"
@@ -60,6 +61,36 @@ inline void rewind_unit(LUB *u) {
     u->lub_readahead = 0;
     u->lub_buf_file_pos = u->lub_file_pos = 0;
     u->lub_a_cur = u->lub_a_data_end = u->lub_a_buf;
+}
+
+// One READ statement of one REAL(8) per iteration on unit 10 of the file:
+// read(blk, items, args) makes the statement's call, -1 (END=) at the
+// file's end, where the unit goes back to its start outside the timing.
+// The "heap" counter is the heap calls per statement.
+template <class Read>
+void statements(benchmark::State &state, const std::string &path, Read read) {
+    // Connected once; every run of the benchmark starts at the file's start.
+    static LUB *const u = connect_input_unit(10, path);
+    rewind_unit(u);
+    double x = 0;
+    const int8_t list[4] = {48, 3, 1, 0};   // REAL(8) by address, then the end
+    const uint64_t args[1] = {reinterpret_cast<uintptr_t>(&x)};
+    bench::heap_calls = 0;
+    bench::counting = true;
+    for (auto _ : state) {
+        io_block blk{};
+        if (read(&blk, list, args) == -1) {
+            state.PauseTiming();
+            bench::counting = false;
+            rewind_unit(u);
+            bench::counting = true;
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(x);
+    }
+    bench::counting = false;
+    state.counters["heap"] =
+        benchmark::Counter(static_cast<double>(bench::heap_calls) / static_cast<double>(state.iterations()));
 }
 
 // The baseline: fgets + strtod of each line, a stream of its own per run.

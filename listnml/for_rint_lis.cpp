@@ -54,9 +54,6 @@ int32_t for_read_int_lis(io_block *blk, uint64_t flags, const int8_t *items, con
     int32_t r = for__desc_ret_item(&p, &a, &file, &dims);
     if (r == 0) r = take_internal_file(u, file, dims);
     if (r != 0) return for__stmt_error(&u, 1, r, r);
-    void *work = nullptr;
-    if (for__get_vm(work_size, 0, &work) != 0) return for__stmt_error(&u, 1, msg::insufficient_vm, msg::insufficient_vm);
-    st.ldir_a_work = static_cast<char *>(work);
     st.ldir_position_flags = pos_new_record;
     return for_read_int_lis_xmit(blk, p, a);
 }

@@ -1,8 +1,8 @@
 // The statement entry of list-directed READ on external units (READ (u,*)
 // and READ *): the unit taken and checked, the specifiers applied, the
 // unit opened by default, the first record read (or the record a
-// non-advancing READ left open) and the work buffer of character values
-// allocated; then the first item list.
+// non-advancing READ left open); then the first item list.  The work
+// buffer of character values is taken when the first one comes.
 //
 // Unit -5 is a child statement of a parent transfer to an internal file:
 // it is taken as unit -6 and reads on from the parent's position.
@@ -104,9 +104,6 @@ int32_t for_read_seq_lis(io_block *blk, int32_t unit, uint64_t flags, const int8
         if (const int32_t r = position_stream(u)) return for__stmt_error(&u, 1, r, r);
     }
     if (const int32_t r = first_record(u, st)) return for__stmt_error(&u, 1, r, r);
-    void *work = nullptr;
-    if (for__get_vm(work_size, 0, &work) != 0) return for__stmt_error(&u, 1, msg::insufficient_vm, msg::insufficient_vm);
-    st.ldir_a_work = static_cast<char *>(work);
     return for_read_seq_lis_xmit(blk, items, args);
 }
 

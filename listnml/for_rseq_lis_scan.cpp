@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+#include "kestle/core.h"
 #include "kestle/cvt_lex.h"
 #include "kestle/listnml.h"
 #include "kestle/records.h"
@@ -30,6 +31,23 @@ void describe(ldir_isb &s, uint8_t kind, const char *text, int64_t len) {
     s.ldir_value_flags = kind;
     s.ldir_a_field = const_cast<char *>(text);
     s.ldir_field_len = len;
+}
+
+// The statement's work buffer, taken when its first character value or
+// pair comes: a statement of numbers alone makes no heap call.  Null
+// when it cannot be had.
+char *work_of(ldir_isb &s) {
+    if (s.ldir_a_work == nullptr) {
+        void *p = nullptr;
+        if (for__get_vm(work_size, 0, &p) != 0) return nullptr;
+        s.ldir_a_work = static_cast<char *>(p);
+    }
+    return s.ldir_a_work;
+}
+
+int32_t no_memory(ldir_isb &s) {
+    s.ldir_error = msg::insufficient_vm;
+    return msg::insufficient_vm;
 }
 
 int32_t syntax(ldir_isb &s) {
@@ -57,8 +75,9 @@ int32_t next_element(LUB &u) {
 // A character value between delimiters, which may go on over records; two
 // delimiters in a row stand for one.  The position is on the opening one.
 int32_t delimited(LUB &u, ldir_isb &s) {
+    char *const work = work_of(s);
+    if (work == nullptr) return no_memory(s);
     const char quote = *u.lub_a_cur++;
-    char *const work = s.ldir_a_work;
     int64_t n = 0;
     const bool internal = is_internal(u);
     for (;;) {
@@ -98,10 +117,12 @@ int32_t undelimited(LUB &u, ldir_isb &s) {
     }
     const int64_t n = p - u.lub_a_cur;
     if (n > work_most) return syntax(s);
-    memcpy(s.ldir_a_work, u.lub_a_cur, static_cast<size_t>(n));
+    char *const work = work_of(s);
+    if (work == nullptr) return no_memory(s);
+    memcpy(work, u.lub_a_cur, static_cast<size_t>(n));
     u.lub_a_cur = p;
     s.ldir_scan_flags |= scan_undelimited;
-    describe(s, val_string, s.ldir_a_work, n);
+    describe(s, val_string, work, n);
     return 0;
 }
 
@@ -148,8 +169,9 @@ int32_t expect(LUB &u, ldir_isb &s, char c) {
 // A complex pair "(re, im)", which may go on over records.  Its texts are
 // kept in the two halves of the work buffer.
 int32_t pair(LUB &u, ldir_isb &s) {
+    char *const work = work_of(s);
+    if (work == nullptr) return no_memory(s);
     ++u.lub_a_cur;
-    char *const work = s.ldir_a_work;
     int64_t len[2] = {0, 0};
     bool decimal[2] = {false, false};
     for (int part = 0; part < 2; ++part) {
