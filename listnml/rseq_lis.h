@@ -21,7 +21,8 @@
 
 namespace kestle::ldir::in {
 
-inline bool is_internal(const LUB &u) { return u.lub_unit == unit::internal; }
+// An internal file, or a child statement reading on in its parent's internal file.
+inline bool is_internal(const LUB &u) { return u.lub_unit == unit::internal || u.lub_unit == unit::child_internal; }
 
 // The separator: the semicolon under DECIMAL='COMMA' (the comma is then
 // the decimal character), else the comma.

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "tests/kit/child.h"
+#include "kestle/format.h"
 #include "tests/kit/exact_oracle.h"
+#include "tests/kit/format.h"
 #include "tests/listnml/lis_read.h"
 
 namespace {
@@ -335,6 +337,47 @@ TEST(ListReadStatements, ItemsWithoutAListDirectedValue) {
     EXPECT_EQ(read(standard | iostat, items), 64);
 }
 
+TEST(ListReadStatements, ARecordANonAdvancingReadLeftOpenIsReadOn) {
+    Input in("x 5\n6\n");
+    char c = '?';
+    kit::Items fitems;
+    fitems.chars("NO", 2).chars(&c, 1).end();
+    const kit::CharFormat fmt("(A1)");
+    kit::IoBlock fblk;
+    ASSERT_EQ(for_read_seq_fmt(fblk, lis_read::unit, standard | kestle::cf::char_format | kestle::cf::advance_given,
+                               fitems.items(), fitems.args(), fmt.get()),
+              0);
+    int32_t i = 0;
+    kit::Items items;
+    items.ref(tc_int4, &i).end();
+    ASSERT_EQ(read(standard, items), 0);
+    EXPECT_EQ(c, 'x');
+    EXPECT_EQ(i, 5);
+}
+
+TEST(ListReadStatements, ConnectionChecks) {
+    struct Case {
+        const char *what;
+        kit::Connection c;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"an unformatted unit", {.name = "", .formatted = false, .rectype = 6}, 31},
+        {"a direct-access unit", {.name = "", .recl = 8, .rectype = 1, .direct = true}, 31},
+    };
+    for (const Case &c : cases) {
+        kit::TempDir dir;
+        kit::Connection k = c.c;
+        k.name = dir.file("f");
+        kit::write_file(k.name, "1\n");
+        ASSERT_NE(kit::connect_unit(lis_read::unit, k), nullptr);
+        int32_t i = 0;
+        kit::Items items;
+        items.ref(tc_int4, &i).end();
+        EXPECT_EQ(read(standard | iostat, items), c.status) << c.what;
+    }
+}
+
 uint64_t bits(double x) {
     uint64_t b;
     memcpy(&b, &x, 8);
@@ -345,6 +388,38 @@ std::string trimmed(const std::string &s) {
     const size_t a = s.find_first_not_of(" \n");
     const size_t b = s.find_last_not_of(" \n");
     return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+// Each real kind takes the value nearest to the text, as the exact oracle
+// rounds it; T and F give -1 and 0.
+TEST(ListReadReals, EveryKindTakesTheNearestValue) {
+    const char *texts[] = {"0.1", "-3.4028235e38", "1.4e-45", "2.5", "123456789012345678901234567890", "7e-310"};
+    for (const char *text : texts) {
+        Input in(std::string(text) + " " + text + " " + text + "\n");
+        float f = 0;
+        double d = 0;
+        __float128 q = 0;
+        kit::Items items;
+        items.ref(tc_real4, &f).ref(tc_real8, &d).ref(tc_real16, &q).end();
+        ASSERT_EQ(read(standard, items), 0) << text;
+        uint32_t fb;
+        memcpy(&fb, &f, 4);
+        uint64_t qb[2];
+        memcpy(qb, &q, 16);
+        const auto n = kit::Round::nearest_even;
+        EXPECT_EQ(fb, kit::binary_of_decimal(kit::Binary::b32, text, n).low) << text;
+        EXPECT_EQ(bits(d), kit::binary_of_decimal(kit::Binary::b64, text, n).low) << text;
+        const kit::BinaryBits w = kit::binary_of_decimal(kit::Binary::b128, text, n);
+        EXPECT_EQ(qb[0], w.low) << text;
+        EXPECT_EQ(qb[1], w.high) << text;
+    }
+    Input in("T F\n");
+    double t = 9, f = 9;
+    kit::Items items;
+    items.ref(tc_real8, &t).ref(tc_real8, &f).end();
+    ASSERT_EQ(read(standard, items), 0);
+    EXPECT_EQ(t, -1.0);
+    EXPECT_EQ(f, 0.0);
 }
 
 // The text list-directed WRITE gives one REAL(8).
