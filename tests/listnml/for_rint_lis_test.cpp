@@ -42,6 +42,7 @@ TEST(InternalListRead, IntegersFromScalarsAndArrays) {
         {"a carriage return is data", "1\r", 0, 1, {99}, 59},
         {"reading past the end", "1 2", 0, 3, {1, 2, 99}, -1},
         {"a zero repeat count", "0*5", 0, 1, {99}, 59},
+        {"a zero repeat count before a blank", "0* 5", 0, 1, {99}, 59},
         {"T as a number", "T", 0, 1, {-1}, 0},
         {"T as a number under bit 37", "T", 0, 1, {99}, 59, lis_read::strict},
         {"2.9 through REAL(8)", "2.9 -2.9", 0, 2, {2, -2}, 0},
@@ -72,12 +73,15 @@ TEST(InternalListRead, AQuotedStringGoesOnOverElements) {
     EXPECT_EQ(std::string(t, 2), "x ");
 }
 
-TEST(InternalListRead, AQuotedStringRunningPastTheEndIs59) {
-    std::string file = "'abc";
-    char s[4];
-    kit::Items items;
-    items.chars(file.data(), 4).chars(s, 4).end();
-    EXPECT_EQ(read_internal(standard | iostat, items), 59);
+TEST(InternalListRead, StringsTooLongOrRunningPastTheEndAre59) {
+    const std::string files[] = {"'abc", "'" + std::string(2050, 'a') + "'", std::string(2050, 'a')};
+    for (const std::string &f : files) {
+        std::string file = f;
+        char s[4];
+        kit::Items items;
+        items.chars(file.data(), static_cast<int64_t>(file.size())).chars(s, 4).end();
+        EXPECT_EQ(read_internal(standard | iostat, items), 59) << file.size();
+    }
 }
 
 TEST(InternalListRead, AFileWithoutRecordsEndsWith24AndIostat67) {
