@@ -166,3 +166,53 @@ TEST(InternalListRead, TheTwoStepEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+// The input routines the namelist reader calls, on an internal file whose
+// unit block is set up as the internal READ entry sets it.
+struct InternalText {
+    std::string text;
+    LUB u{};
+    alignas(8) unsigned char block[kestle::isb::block_size]{};
+    explicit InternalText(std::string t) : text(std::move(t)) {
+        u.lub_unit = kestle::unit::internal;
+        u.lub_a_buf = u.lub_a_cur = u.lub_a_rec_start = u.lub_a_internal_start = text.data();
+        u.lub_a_buf_limit = text.data() + text.size();
+        u.lub_recl = u.lub_internal_size = static_cast<int64_t>(text.size());
+        u.lub_maxrec = 1;
+        u.lub_decimal = 1;
+        u.lub_a_ldir_isb = reinterpret_cast<ldir_isb *>(block);
+    }
+    ldir_isb &s() { return *u.lub_a_ldir_isb; }
+    size_t at() const { return static_cast<size_t>(u.lub_a_cur - text.data()); }
+};
+
+TEST(ListInputRoutines, BlanksRealFieldsAndTheImaginaryPart) {
+    InternalText a("  \t 2.5e1, 3)x");
+    EXPECT_EQ(for__ignore_space(&a.u, &a.s()), 0);
+    EXPECT_EQ(a.at(), 4u);
+    EXPECT_EQ(for__get_real_field(&a.u), 0);
+    EXPECT_EQ(a.s().ldir_field_len, 5);
+    EXPECT_NE(a.s().ldir_token_flags & kestle::ldir::tok_decimal, 0);
+    EXPECT_EQ(for__swallow_imaginary_part(&a.u), 0);
+    EXPECT_EQ(a.text[a.at()], 'x');
+
+    InternalText r("12*7");
+    EXPECT_EQ(for__get_real_field(&r.u), 1) << "a repeat count's asterisk is consumed";
+    EXPECT_EQ(r.s().ldir_field_len, 2);
+    EXPECT_EQ(r.text[r.at()], '7');
+
+    InternalText bad("1.5x");
+    EXPECT_EQ(for__get_real_field(&bad.u), 0);
+    EXPECT_EQ(bad.s().ldir_error, 59);
+
+    for (const char *rest : {" 1 )", ", )", ", 1 ]", ", 1"}) {
+        InternalText t(rest);
+        EXPECT_NE(for__swallow_imaginary_part(&t.u), 0) << rest;
+    }
+    InternalText blank("   ");
+    EXPECT_EQ(for__ignore_space(&blank.u, &blank.s()), 24) << "the end of the variable";
+}
+
+}  // namespace
