@@ -67,6 +67,12 @@ int32_t position_stream(LUB &u);
 // room after them is input's, which sets what it uses).
 void clear_state(ldir_isb &s, LUB &u);
 
+// The first item of an internal statement made the unit's buffer: the
+// variable's elements are its records (one for a scalar), records left
+// counts them, the current one included.  0, or 48 for an item that is no
+// variable.
+int32_t take_internal_file(LUB &u, const dsc_itm_info &file, const dsc_dims &dims);
+
 // The field table of the unit: the compatibility dialect's, or the standard one.
 inline const wfs_entry *fields_of(const LUB &u) { return u.lub_nuf_format ? for__wfs_nuf_table : for__wfs_table; }
 

@@ -25,6 +25,7 @@ inline constexpr int recursive_io          = 40;
 inline constexpr int insufficient_vm       = 41;
 inline constexpr int invalid_argument      = 48;
 inline constexpr int input_conversion      = 64;
+inline constexpr int list_syntax           = 59;   // "list-directed I/O syntax error, unit %d, file %s"
 inline constexpr int output_conversion     = 63;
 inline constexpr int floating_invalid      = 65;
 inline constexpr int keyboard_interrupt    = 69;
