@@ -291,3 +291,25 @@ int32_t statement_error_return(int32_t disposition, int32_t number, LUB *lub);
 int32_t statement_error_return(int32_t disposition, int32_t number, int32_t iostat, LUB *lub);
 
 }  // namespace kestle
+
+// ---- the OPEN and CLOSE statements -------------------------------------------
+
+KESTLE_BEGIN_C
+
+// OPEN: 0, or the message number of an error handled by IOSTAT=/ERR=
+// (control_flags bit 0); an unhandled error ends the program.
+KESTLE_EXPORT int32_t for_open(io_block *blk, int32_t unit, uint64_t flags, const uint8_t *key_desc,
+                               const uint64_t *key_args);
+// OPEN of a connected unit: 0 when it names the connected file, -1 when the
+// old file has been closed for a new connection, else a message number.
+KESTLE_EXPORT int32_t for__reopen_file(open_arg_block *block, LUB *lub);
+// Checks and applies the specifiers of an OPEN of the connected file.
+KESTLE_EXPORT int32_t for__update_reopen_keywords(open_arg_block *block, LUB *lub);
+
+// CLOSE: 0, the IOSTAT value of a handled error, or a message number.
+KESTLE_EXPORT int32_t for_close(io_block *blk, int32_t unit, uint64_t flags, const uint8_t *key_desc,
+                                const uint64_t *key_args);
+// Decodes a CLOSE specifier list as CLOSE does: 0, 48 or 115.
+KESTLE_EXPORT int32_t for__close_args(const uint8_t *key_desc, const uint64_t *key_args, close_args *args);
+
+KESTLE_END_C

@@ -25,6 +25,7 @@ inline constexpr int recursive_io          = 40;
 inline constexpr int insufficient_vm       = 41;
 inline constexpr int invalid_argument      = 48;
 inline constexpr int input_conversion      = 64;
+inline constexpr int list_syntax           = 59;   // "list-directed I/O syntax error, unit %d, file %s"
 inline constexpr int output_conversion     = 63;
 inline constexpr int floating_invalid      = 65;
 inline constexpr int keyboard_interrupt    = 69;
@@ -160,6 +161,16 @@ inline constexpr int write_to_self         = 768;  // "Internal file write-to-se
 inline constexpr int no_data_edit          = 105;  // "there is no data-edit-descriptor to match a data-item in the I/O list, ..."
 inline constexpr int dt_format_required    = 125;  // "A derived type variable in this statement requires a DT format specifier ..."
 
+// ---- the input record layer and formatted READ ----
+inline constexpr int record_too_long       = 22;   // "input record too long, unit %d, file %s"
+inline constexpr int nonexistent_record    = 36;   // "attempt to access non-existent record, unit %d, file %s"
+inline constexpr int read_error            = 39;   // "error during read, unit %d, file %s"
+inline constexpr int file_buffer_memory    = 98;   // "cannot allocate memory for the file buffer - out of memory, ..."
+inline constexpr int read_after_nonadvancing_write = 126;
+inline constexpr int size_not_integer      = 763;  // "SIZE specifier must be integer type"
+inline constexpr int image_reads_star      = 781;  // "Only image 1 may read from unit '*'"
+inline constexpr int eor_with_advance_yes  = 784;  // "EOR= must not be specified when the specifier ADVANCE='YES' also appears."
+
 // Signals and floating-point traps.
 inline constexpr int floating_overflow       = 72;
 inline constexpr int floating_divide_by_zero = 73;
@@ -176,6 +187,21 @@ inline constexpr int not_allocated           = 153;  // "allocatable array or po
 inline constexpr int cannot_deallocate       = 173;
 inline constexpr int array_size_overflow     = 179;
 inline constexpr int coarray_by_assignment   = 195;
+inline constexpr int pointer_not_associated  = 122;  // "invalid attempt to assign into a pointer that is not associated"
+inline constexpr int scalar_to_unallocated   = 123;  // "attempt to assign a scalar to an unallocated allocatable array"
+inline constexpr int incompatible_types      = 189;  // "LHS and RHS of an assignment statement have incompatible types"
+inline constexpr int source_not_allocated    = 190;  // "for allocate(source=), source needs to be allocated"
+inline constexpr int array_not_allocated     = 585;  // "array not allocated" (dynamic COMMON)
+inline constexpr int uninitialised_pointer   = 659;  // "Reference to uninitialised POINTER"
+inline constexpr int no_array_temporary      = 718;  // "Cannot allocate array temporary - out of memory"
+inline constexpr int shape_mismatch          = 747;  // "Shape mismatch: Dimension %d extents are %d and %d"
+// Texts of the dynamic COMMON reports (severity 1, used as texts only).
+inline constexpr int dyncom_allocation_failed = 506;
+inline constexpr int dyncom_current_size     = 508;
+inline constexpr int dyncom_declared_size    = 509;
+inline constexpr int dyncom_error            = 515;  // "%sAllocate Dynamic Common Error - %s"
+inline constexpr int dyncom_allocation_failure = 516;
+inline constexpr int dyncom_inconsistent     = 517;
 
 }  // namespace kestle::msg
 
