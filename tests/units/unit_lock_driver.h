@@ -1,5 +1,5 @@
-// Units with a lock block as compiled code makes them (an OPEN with
-// ASYNCHRONOUS='YES' acquires the unit with kind 6), and the threads of
+// Units with a lock block as compiled code makes them, by OPEN with
+// ASYNCHRONOUS='YES' (which acquires the unit with kind 6), and the threads of
 // the tests that share them: a statement that waits in a unit's queue is
 // seen through the lock block's count of waiting threads, and a watchdog
 // ends a test that hangs instead of letting it wait for the time limit.
@@ -19,40 +19,41 @@
 
 #include "kestle/core.h"
 #include "kestle/types/aio_ctl.h"
+#include "kestle/types/control_flags.h"
 #include "kestle/types/keywords.h"
 #include "kestle/types/stmt_kind.h"
 #include "kestle/units.h"
+#include "tests/kit/io.h"
 #include "tests/kit/keys.h"
 
 namespace lock_driver {
 
-// OPEN (unit, FILE=path, STATUS='UNKNOWN', ASYNCHRONOUS='YES'): the unit
-// acquired as an asynchronous OPEN, connected by the opening procedure and
-// released.  Null when it failed.
-inline LUB *open_async(int32_t unit, const std::string &path, int32_t kind = sk_open_async) {
-    kit::Keys keys;
-    keys.chars(kw_file, path).chars(kw_status, "UNKNOWN").end();
-    open_arg_block block{};
-    if (for__open_args(keys.desc(), keys.args(), &block) != 0) return nullptr;
-    LUB *u = nullptr;
-    if (for__acquire_lun(unit, &u, nullptr, kind) != 0 || u == nullptr) return nullptr;
-    const int32_t r = for__open_proc(&block, u);
-    for__release_lun(unit);
-    return r == 0 ? u : nullptr;
+// The LUB under which the lock layer's index finds the unit, or null (read
+// while no other thread runs).
+inline LUB *indexed(int32_t unit) {
+    for (LUB *u = for__aio_lub_table[kestle::table::key(unit) & 127u]; u != nullptr; u = u->lub_a_aio_next)
+        if (u->lub_aio_key == unit) return u;
+    return nullptr;
 }
 
-// CLOSE of a unit with a lock block, as the CLOSE statement makes it: the
-// unit taken as a CLOSE takes it, closed with its default disposition and
-// taken out of the index.  A CLOSE that ends before closing anything (a bad
-// specifier, say) only gives the unit back.
-inline int32_t close_async(int32_t unit, bool closes = true) {
-    LUB *u = nullptr;
-    if (const int32_t r = for__acquire_lun(unit, &u, nullptr, sk_close)) return r;
-    if (!closes) return for__release_lun(unit);
-    u->lub_closing = 1;
-    close_args defaults{};
-    for__close_proc(&defaults, u);
-    return for__aio_release_lun(unit, 1);
+// OPEN (unit, FILE=path, STATUS='UNKNOWN', ASYNCHRONOUS='YES', IOSTAT=):
+// the unit with its lock block, or null when the OPEN failed.
+inline LUB *open_async(int32_t unit, const std::string &path) {
+    kit::Keys keys;
+    keys.chars(kw_file, path).chars(kw_status, "UNKNOWN").chars(kw_asynchronous, "YES").end();
+    kit::IoBlock blk;
+    if (for_open(blk, unit, kestle::cf::err_handled, keys.desc(), keys.args()) != 0) return nullptr;
+    return indexed(unit);
+}
+
+// CLOSE (unit, IOSTAT=): 0 or the IOSTAT value.  With a STATUS= value that
+// CLOSE does not know, the statement ends before it closes anything.
+inline int32_t close_async(int32_t unit, const char *status = nullptr) {
+    kit::Keys keys;
+    if (status != nullptr) keys.chars(kw_dispose, status);
+    keys.end();
+    kit::IoBlock blk;
+    return for_close(blk, unit, kestle::cf::err_handled, keys.desc(), keys.args());
 }
 
 inline int32_t waiting(aio_ctl *c) { return std::atomic_ref<int32_t>(c->waiting).load(); }

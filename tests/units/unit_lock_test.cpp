@@ -40,13 +40,14 @@ TEST(UnitLock, UnitsSharingABucketFindTheirOwnBlocks) {
     LUB *const unit0 = for__lub_table[6].head;
     LUB *u128 = open_async(128, dir.file("a"));
     LUB *u256 = open_async(256, dir.file("b"));
-    LUB *u122 = open_async(-122, dir.file("c"), sk_open_newunit_async);
+    // -122 as OPEN with NEWUNIT= and ASYNCHRONOUS='YES' acquires it.
+    LUB *u122 = nullptr;
+    ASSERT_EQ(for__acquire_lun(-122, &u122, nullptr, sk_open_newunit_async), 0);
+    for__release_lun(-122);
     ASSERT_TRUE(u128 && u256 && u122);
     // The preconnected unit gets its lock block where it stands, first.
+    EXPECT_EQ(open_async(0, dir.file("z")), unit0);
     LUB *u = nullptr;
-    ASSERT_EQ(for__acquire_lun(0, &u, nullptr, sk_open_async), 0);
-    EXPECT_EQ(u, unit0);
-    for__release_lun(0);
     EXPECT_EQ(bucket_units(6), (std::vector<int64_t>{0, 128, 256, -122})) << "new units go at the end of the chain";
 
     for (LUB *want : {unit0, u128, u256, u122}) {

@@ -81,7 +81,7 @@ protected:
             lub_slot &slot = for__lub_table[kestle::table::slot_of(10)];
             result = for__aio_acquire_lun(10, &w, sk_write, &existed, &queued, &slot);
         });
-        EXPECT_EQ(close_async(10, closes), 0);
+        EXPECT_EQ(close_async(10, closes ? nullptr : "NOWHERE"), closes ? 0 : 115);
         holder.join();
         writer.join();
         EXPECT_EQ(existed, 0);
@@ -124,8 +124,9 @@ TEST_F(UnitLockThreads, StatementQueuedBehindACloseStartsAgain) {
     for__release_lun(10);
 }
 
-// A CLOSE that gives the unit back unclosed: the statement behind it starts
-// again too, finds the unit still there, and nothing is left holding it.
+// A CLOSE with a STATUS= it does not know gives the unit back unclosed: the
+// statement behind it starts again too, finds the unit still there, and
+// nothing is left holding it.
 TEST_F(UnitLockThreads, StatementQueuedBehindAFailedCloseStartsAgain) {
     EXPECT_EQ(statement_behind_a_close(false), -3);
     LUB *found = nullptr;
