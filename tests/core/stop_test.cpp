@@ -28,6 +28,9 @@ struct Case {
     std::string out, err;
 };
 
+// In the dialect unit 6, connected by default to standard output, has
+// FORTRAN carriage control: the record ends in CR, and the line feed it
+// owes comes when the exit handler closes the unit.
 TEST(Stop, EntriesWriteTheirTextOnTheRightStreamAndExitWithTheirStatus) {
     const int32_t three = 3, lowest = INT_MIN;
     const Case cases[] = {
@@ -36,12 +39,12 @@ TEST(Stop, EntriesWriteTheirTextOnTheRightStreamAndExitWithTheirStatus) {
         {"a negative length counts as 0", [] { for_stop("done", -4); }, 0, "", ""},
         {"STOP 3", [&] { for_stop_core_int(&three, 0, 0, 0); }, 3, "", "3\n"},
         {"STOP 3 in the dialect", [&] { for_stop_core_int(&three, 0, 0, cf::compat_dialect); }, 3,
-         "Return code 3\n", ""},
+         "Return code 3\r\n", ""},
         {"the lowest code", [&] { for_stop_core_int(&lowest, 0, 0, 0); }, INT_MIN & 0xFF, "", "-2147483648\n"},
         {"empty STOP in the dialect", [] { for_stop_core("", 0, cf::compat_dialect, 0, 0); }, 0,
-         "Stop - Program terminated.\n", ""},
+         "Stop - Program terminated.\r\n", ""},
         {"empty STOP with a status in the dialect", [] { for_stop_core("", 0, cf::compat_dialect, 5, 1); }, 5,
-         "Return code \n", ""},
+         "Return code \r\n", ""},
         {"text and status outside the dialect", [] { for_stop_core("bye", 3, 0, 6, 1); }, 6, "", "bye\n"},
         {"QUIET=", [] { for_stop_core_quiet("bye", 3, 1, 0, 6, 1); }, 6, "", ""},
         {"ERROR STOP", [] { for_error_stop("", 0, 0, 0, 0); }, 128, "", ""},
