@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstring>
 
 #include "kestle/core.h"
 #include "kestle/units.h"
@@ -64,42 +65,39 @@ for_once_block aio_init_once_block = {0, 0};
 // and its single-threaded replacement.
 struct binding {
     const char *name;
-    void **slot;
+    void *slot;          // the address of the pointer that keeps it
     void *replacement;
 };
 
 template <class F>
-void **slot_of(F *&p) {
-    return reinterpret_cast<void **>(&p);
-}
-template <class F>
-void *address_of(F *f) {
-    return reinterpret_cast<void *>(f);
+binding bind(const char *name, F *&kept, F *replacement) {
+    return {name, &kept, reinterpret_cast<void *>(replacement)};
 }
 
 void bind_thread_functions() {
     const binding table[] = {
-        {"pthread_self", slot_of(pthread_self_ptr), address_of(for__aio_pthread_self)},
-        {"pthread_create", slot_of(pthread_create_ptr), address_of(for__aio_pthread_create)},
-        {"pthread_cancel", slot_of(pthread_cancel_ptr), address_of(for__aio_pthread_cancel)},
-        {"pthread_detach", slot_of(pthread_detach_ptr), address_of(for__aio_pthread_detach)},
-        {"pthread_exit", slot_of(pthread_exit_ptr), address_of(for__aio_pthread_exit)},
-        {"pthread_mutex_init", slot_of(mutex_init_ptr), address_of(for__aio_pthread_mutex_init)},
-        {"pthread_mutex_lock", slot_of(for__pthread_mutex_lock_ptr), address_of(for__aio_pthread_mutex_lock)},
-        {"pthread_mutex_unlock", slot_of(for__pthread_mutex_unlock_ptr), address_of(for__aio_pthread_mutex_unlock)},
-        {"pthread_cond_wait", slot_of(cond_wait_ptr), address_of(for__aio_pthread_cond_wait)},
-        {"pthread_cond_signal", slot_of(cond_signal_ptr), address_of(for__aio_pthread_cond_signal)},
-        {"pthread_equal", slot_of(pthread_equal_ptr), address_of(for__aio_pthread_equal)},
+        bind("pthread_self", pthread_self_ptr, for__aio_pthread_self),
+        bind("pthread_create", pthread_create_ptr, for__aio_pthread_create),
+        bind("pthread_cancel", pthread_cancel_ptr, for__aio_pthread_cancel),
+        bind("pthread_detach", pthread_detach_ptr, for__aio_pthread_detach),
+        bind("pthread_exit", pthread_exit_ptr, for__aio_pthread_exit),
+        bind("pthread_mutex_init", mutex_init_ptr, for__aio_pthread_mutex_init),
+        bind("pthread_mutex_lock", for__pthread_mutex_lock_ptr, for__aio_pthread_mutex_lock),
+        bind("pthread_mutex_unlock", for__pthread_mutex_unlock_ptr, for__aio_pthread_mutex_unlock),
+        bind("pthread_cond_wait", cond_wait_ptr, for__aio_pthread_cond_wait),
+        bind("pthread_cond_signal", cond_signal_ptr, for__aio_pthread_cond_signal),
+        bind("pthread_equal", pthread_equal_ptr, for__aio_pthread_equal),
     };
-    void *found[sizeof table / sizeof table[0]];
+    constexpr size_t n = sizeof table / sizeof table[0];
+    void *found[n];
     bool all = true;
-    for (size_t i = 0; i < sizeof table / sizeof table[0]; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         found[i] = for__aio_find_thread_function != nullptr ? for__aio_find_thread_function(table[i].name) : nullptr;
         all = all && found[i] != nullptr;
     }
     // One missing function and the whole set is replaced: real mutexes with
     // a pretended self would be worse than no threads at all.
-    for (size_t i = 0; i < sizeof table / sizeof table[0]; ++i) *table[i].slot = all ? found[i] : table[i].replacement;
+    for (size_t i = 0; i < n; ++i) memcpy(table[i].slot, all ? &found[i] : &table[i].replacement, sizeof(void *));
 }
 
 void real_aio_init() {

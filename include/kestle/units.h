@@ -246,7 +246,9 @@ KESTLE_EXPORT void for__aio_destroy(void);
 // OPEN, gives it one, on a new LUB when needed), 40 when this thread holds
 // it, -3 when the unit was closed while the statement waited (start again),
 // or 41.  existed: the unit had its lock block before; queued: the
-// statement waited (only when a slot is given).
+// statement waited (only when a slot is given).  A WAIT (kind 16) comes
+// back still holding the unit lock, and gives it back before it releases
+// the unit.
 KESTLE_EXPORT int32_t for__aio_acquire_lun(int32_t unit, LUB **out, int32_t kind, int32_t *existed,
                                            int32_t *queued, lub_slot *slot);
 // Takes the connected unit of the index whose file name is the name, as
