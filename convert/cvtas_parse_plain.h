@@ -179,7 +179,7 @@ template <class Tr>
     // N times the 64-bit mantissa of 10^X: 0.P * 2^E.
     const int e = static_cast<int>(X);
     const int lz = __builtin_clzll(w);
-    const cvtas_p64 pw = e >= -47 && e <= 47 ? cvtas_main_p64(e) : cvtas_pow10_64(e);
+    const cvtas_p64 pw = cvtas_pow10_64(e);
     cvtas_u128 P = static_cast<cvtas_u128>(w << lz) * pw.m;
     // Normalised without a branch: the top bit is as often clear as set.
     const int low = static_cast<int>(1 - (P >> 127));
