@@ -15,6 +15,18 @@ int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 
 
 }  // namespace
 
+void copy_digits_padded(char *dst, const Digits &g, int64_t from, int64_t n) {
+    if (n <= 0) return;
+    int64_t lo = from < 0 ? -from : 0;                       // zeros before the string
+    if (lo > n) lo = n;
+    int64_t hi = g.count - from;                             // end of the string in dst
+    if (hi > n) hi = n;
+    if (hi < lo) hi = lo;
+    fill(dst, lo, '0');
+    copy_run(dst + lo, g.p + from + lo, hi - lo);
+    fill(dst + hi, n - hi, '0');
+}
+
 void Call::ask(int64_t ndigits, int64_t frac, uint32_t engine_flags, char *buf, Digits &d) const {
     // The engine leaves the class unwritten when asked for no digit.
     d.cls = src->cls;

@@ -77,21 +77,67 @@ struct Call {
     void ask(int64_t ndigits, int64_t frac, uint32_t engine_flags, char *buf, Digits &d) const;
 };
 
+// A run of one character: short runs (most of a field) in a few word stores,
+// the first and last of them overlapping; long ones through memset.
 inline void fill(char *p, int64_t n, char c) {
-    if (n > 0) memset(p, c, static_cast<size_t>(n));
+    if (n <= 0) return;
+    if (n > 32) {
+        memset(p, c, static_cast<size_t>(n));
+        return;
+    }
+    const uint64_t w = 0x0101010101010101ull * static_cast<unsigned char>(c);
+    if (n >= 8) {
+        for (int64_t i = 0; i + 8 < n; i += 8) memcpy(p + i, &w, 8);
+        memcpy(p + n - 8, &w, 8);
+    } else if (n >= 4) {
+        memcpy(p, &w, 4);
+        memcpy(p + n - 4, &w, 4);
+    } else {
+        p[0] = p[n / 2] = p[n - 1] = c;
+    }
 }
 
+// n characters from src (no overlap), in word moves as `fill` does.
+inline void copy_run(char *dst, const char *src, int64_t n) {
+    if (n >= 8) {
+        for (int64_t i = 0; i + 8 < n; i += 8) memcpy(dst + i, src + i, 8);
+        memcpy(dst + n - 8, src + n - 8, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        memcpy(&a, src, 4);
+        memcpy(&b, src + n - 4, 4);
+        memcpy(dst, &a, 4);
+        memcpy(dst + n - 4, &b, 4);
+    } else if (n > 0) {
+        const char a = src[0], b = src[n / 2], z = src[n - 1];
+        dst[0] = a;
+        dst[n / 2] = b;
+        dst[n - 1] = z;
+    }
+}
+
+// copy_digits where the run reaches past an end of the engine's string.
+void copy_digits_padded(char *dst, const Digits &g, int64_t from, int64_t n);
+
 // n digits from index `from` of the engine's string; zeros past its ends.
-inline void copy_digits(char *dst, const Digits &g, int64_t from, int64_t n) {
-    if (n <= 0) return;
-    int64_t lo = from < 0 ? -from : 0;                       // zeros before the string
-    if (lo > n) lo = n;
-    int64_t hi = g.count - from;                             // end of the string in dst
-    if (hi > n) hi = n;
-    if (hi < lo) hi = lo;
-    fill(dst, lo, '0');
-    if (hi > lo) memcpy(dst + lo, g.p + from + lo, static_cast<size_t>(hi - lo));
-    fill(dst + hi, n - hi, '0');
+[[gnu::always_inline]] inline void copy_digits(char *dst, const Digits &g, int64_t from, int64_t n) {
+    if (from >= 0 && from + n <= g.count) copy_run(dst, g.p + from, n);
+    else copy_digits_padded(dst, g, from, n);
+}
+
+// The t characters before end: the digits of v (below 10^t), zeros before them.
+inline void put_decimal(char *end, uint64_t v, int64_t t) {
+    static constexpr char pairs[201] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char *p = end;
+    for (; t >= 2; t -= 2) {
+        p -= 2;
+        memcpy(p, &pairs[2 * (v % 100)], 2);
+        v /= 100;
+    }
+    if (t) *--p = static_cast<char>('0' + v);
 }
 
 // n asterisks, then blanks to the end of the field.
@@ -118,10 +164,12 @@ int32_t e_layout(Call &c, int64_t k, int64_t d);
 // G: F or E.
 int32_t g_choice(Call &c, int64_t k, int64_t d);
 
-// Decimal digits of a magnitude, at least 1.
+// Decimal digits of a magnitude, at least 1 (exponents have at most 4 or 5).
 inline int64_t decimal_count(int64_t v) {
-    int64_t n = 1;
-    for (v = v < 0 ? -v : v; v >= 10; v /= 10) ++n;
+    v = v < 0 ? -v : v;
+    if (v < 10000) return 1 + (v >= 10) + (v >= 100) + (v >= 1000);
+    int64_t n = 5;
+    for (v /= 10000; v >= 10; v /= 10) ++n;
     return n;
 }
 

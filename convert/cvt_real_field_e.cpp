@@ -6,8 +6,6 @@
 
 #include <algorithm>
 
-#include "kestle/cvt_int.h"
-
 namespace kestle::real_field {
 namespace {
 
@@ -85,8 +83,10 @@ int32_t e_layout(Call &c, int64_t k, int64_t d) {
         X = 0;
         g.count = 0;
     }
-    fill(c.out, c.w, ' ');
-    if (g.special()) return special_field(c, c.w, g);
+    if (g.special()) {
+        fill(c.out, c.w, ' ');
+        return special_field(c, c.w, g);
+    }
     if (hex && d == 0 && g.count >= 2) d = g.count - 1;
     if (c.flags & en) engineering(c, engine_flags, zero, g, k, d, X, ndigits);
 
@@ -125,8 +125,10 @@ int32_t e_layout(Call &c, int64_t k, int64_t d) {
     }
     *c.out_len = static_cast<int32_t>(len);
 
+    // Written leftward from the end of its w characters; blanks before it
+    // and, in a minimal-width field, after it.
     char *p = c.out + w - t;
-    cvt_integer64_to_text(P < 0 ? -P : P, static_cast<int32_t>(t), static_cast<int32_t>(t), 0, p);
+    put_decimal(p + t, static_cast<uint64_t>(P < 0 ? -P : P), t);
     *--p = P < 0 ? '-' : '+';
     if (hex) *--p = 'P';
     else if (letter) *--p = (c.flags & d_letter) ? 'D' : 'E';
@@ -149,6 +151,8 @@ int32_t e_layout(Call &c, int64_t k, int64_t d) {
     }
     if (cls < -1) *--p = '-';
     else if (c.sp() && p > c.out) *--p = '+';
+    fill(c.out, p - c.out, ' ');
+    fill(c.out + w, c.w - w, ' ');
     return cvt_ok;
 }
 

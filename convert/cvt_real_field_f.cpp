@@ -25,8 +25,10 @@ int32_t f_layout(Call &c, int64_t wf, int64_t k, int64_t d) {
         X = 0;
         g.count = 0;
     }
-    fill(c.out, c.w, ' ');
-    if (g.special()) return special_field(c, wf, g);
+    if (g.special()) {
+        fill(c.out, c.w, ' ');
+        return special_field(c, wf, g);
+    }
 
     const int64_t s = cls < -1 || c.sp();
     const int64_t ip = k + X;   // integer digits
@@ -59,6 +61,9 @@ int32_t f_layout(Call &c, int64_t wf, int64_t k, int64_t d) {
     // A zero shown without its minus gets no '+' either: its place stays blank.
     if (cls < -1) *--p = '-';
     else if (cls > 0 && c.sp()) *--p = '+';
+    // Blanks before the number and after its wf characters.
+    fill(c.out, p - c.out, ' ');
+    fill(c.out + wf, c.w - wf, ' ');
     return cvt_ok;
 }
 
