@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "convert/cvt_real_field.h"
-#include "kestle/cvtas.h"
+#include "convert/cvtas_digits_api.h"
 
 namespace kestle::real_field {
 namespace {
@@ -16,28 +16,24 @@ using u128 = unsigned __int128;
 struct binary32 {
     using bits = uint32_t;
     static constexpr int frac_bits = 23, exp_bits = 8, bias = 127, hex_count = 6;
-    static char *digits(const Source &s, int32_t nd, int32_t frac, uint32_t flags, char *buf, int32_t *start,
-                        int32_t *end, int32_t *X, int32_t *cls, int32_t *status) {
-        return cvtas_s_to_a(nd, frac, flags, buf, start, end, X, cls, status,
-                            std::bit_cast<float>(static_cast<uint32_t>(s.low)));
+    static cvtas_detail::Answer digits(const Source &s, int32_t nd, int32_t frac, uint32_t flags, char *buf) {
+        return cvtas_detail::digits_s(static_cast<uint32_t>(s.low), nd, frac, flags, buf);
     }
 };
 
 struct binary64 {
     using bits = uint64_t;
     static constexpr int frac_bits = 52, exp_bits = 11, bias = 1023, hex_count = 14;
-    static char *digits(const Source &s, int32_t nd, int32_t frac, uint32_t flags, char *buf, int32_t *start,
-                        int32_t *end, int32_t *X, int32_t *cls, int32_t *status) {
-        return cvtas_t_to_a(nd, frac, flags, buf, start, end, X, cls, status, std::bit_cast<double>(s.low));
+    static cvtas_detail::Answer digits(const Source &s, int32_t nd, int32_t frac, uint32_t flags, char *buf) {
+        return cvtas_detail::digits_t(s.low, nd, frac, flags, buf);
     }
 };
 
 struct binary128 {
     using bits = u128;
     static constexpr int frac_bits = 112, exp_bits = 15, bias = 16383, hex_count = 29;
-    static char *digits(const Source &s, int32_t nd, int32_t frac, uint32_t flags, char *buf, int32_t *start,
-                        int32_t *end, int32_t *X, int32_t *cls, int32_t *status) {
-        return cvtas_x_to_a(s.low, s.high, nd, frac, flags, buf, start, end, X, cls, status);
+    static cvtas_detail::Answer digits(const Source &s, int32_t nd, int32_t frac, uint32_t flags, char *buf) {
+        return cvtas_detail::digits_x((static_cast<u128>(s.high) << 64) | s.low, nd, frac, flags, buf);
     }
 };
 
@@ -52,9 +48,12 @@ static_assert(ten_million_bits<binary64>() == std::bit_cast<uint64_t>(1e7));
 
 template <class F>
 void engine(const Source &s, int32_t nd, int32_t frac, uint32_t flags, char *buf, Digits &out) {
-    int32_t start = 0, end = 0;
-    out.p = F::digits(s, nd, frac, flags, buf, &start, &end, &out.X, &out.cls, &out.status);
-    out.count = end - start;
+    const cvtas_detail::Answer a = F::digits(s, nd, frac, flags, buf);
+    out.p = buf + a.start;
+    out.count = a.count;
+    out.X = a.exponent;
+    if (a.classified) out.cls = a.class_code;
+    out.status = a.status;
 }
 
 template <class F>

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "convert/cvtas_digits_api.h"
 #include "convert/cvtas_scaling.h"
 
 namespace kestle::cvtas_detail {
@@ -44,13 +45,13 @@ struct Request {
     unsigned mask;
 };
 
-inline bool mask_up(const Request &rq, bool neg, bool sticky, bool odd, bool round) {
+[[gnu::always_inline]] inline bool mask_up(const Request &rq, bool neg, bool sticky, bool odd, bool round) {
     return (rq.mask >> (8 * neg + 4 * sticky + 2 * odd + round)) & 1;
 }
 
 enum class Decision { down, up, unsure };
 
-inline Decision decide(const Request &rq, bool neg, bool odd, const Remainder &r) {
+[[gnu::always_inline]] inline Decision decide(const Request &rq, bool neg, bool odd, const Remainder &r) {
     constexpr uint64_t half = 1ULL << 63;
     bool round, sticky;
     if (r.err == 0) {
@@ -150,7 +151,7 @@ inline Result hex_digits(char *buf, const Request &rq, const Number &x, int avai
 // 32 fraction bits, rounded down when L >= 0 and up when L < 0 so that the
 // product never exceeds log10 |x|.  Its plain floor plus one is never above
 // the true X and at most one below it.
-inline int estimate_exponent(const Number &x) {
+[[gnu::always_inline]] inline int estimate_exponent(const Number &x) {
     const int64_t L = 65536 * static_cast<int64_t>(x.E - 1) + static_cast<int64_t>((x.M >> 111) & 0xFFFF);
     const int64_t M = L >= 0 ? 0x4D104D42 : 0x4D104D43;
     return static_cast<int>((L * M) >> 48) + 1;
@@ -167,7 +168,7 @@ struct Plan {
     bool up;            // (when decided) one unit
 };
 
-inline Plan make_plan(const Request &rq, int X, bool neg) {
+[[gnu::always_inline]] inline Plan make_plan(const Request &rq, int X, bool neg) {
     Plan p{};
     if (!rq.fixed) {
         p.m = rq.ndigits < max_digits ? static_cast<int>(rq.ndigits) : max_digits;
@@ -208,7 +209,7 @@ inline Plan make_plan(const Request &rq, int X, bool neg) {
 inline bool inexact_masked() { return (__builtin_ia32_stmxcsr() & 0x1000u) != 0; }
 
 template <class Tr>
-Scaled scale(const Number &x, int X, const Plan &p, char *digits, const Request &rq, Decision &d) {
+[[gnu::always_inline]] inline Scaled scale(const Number &x, int X, const Plan &p, char *digits, const Request &rq, Decision &d) {
     Remainder rem{};
     Scaled s;
     auto settle = [&](Scaled got) {
@@ -232,7 +233,7 @@ Scaled scale(const Number &x, int X, const Plan &p, char *digits, const Request 
 }
 
 template <class Tr>
-Result decimal_digits(char *buf, const Request &rq, const Number &x) {
+[[gnu::always_inline]] inline Result decimal_digits(char *buf, const Request &rq, const Number &x) {
     int X = estimate_exponent(x);
     Plan p;
     Decision d = Decision::down;
@@ -278,14 +279,17 @@ struct Decoded {
 };
 
 template <class Tr>
-char *convert(typename Tr::bits_type bits, int32_t ndigits, int32_t frac, uint32_t flags, char *buf,
-              int32_t *start, int32_t *end, int32_t *exponent, int32_t *class_code, int32_t *status) {
+[[gnu::always_inline]] inline Answer digits(typename Tr::bits_type bits, int32_t ndigits, int32_t frac,
+                                            uint32_t flags, char *buf) {
     Result res;
+    Answer a;
+    a.classified = ndigits >= 1;
+    a.class_code = 0;
     if (ndigits < 1) {
         buf[0] = '0';
         res = {0, 1, 1, 11};
     } else {
-        Request rq{};
+        Request rq;
         rq.ndigits = ndigits;
         rq.frac = frac;
         rq.flags = flags;
@@ -306,15 +310,15 @@ char *convert(typename Tr::bits_type bits, int32_t ndigits, int32_t frac, uint32
             if (!nan) cls = 4;
             else if ((flags & flag_ext) && (flags & flag_c_texts)) cls = (v.frac >> (Tr::frac_bits - 1)) ? 5 : 6;
             else cls = 0;
-            *class_code = sign * cls;
+            a.class_code = sign * cls;
             res = special_text(buf, rq, nan);
         } else {
             cls = v.exp ? 3 : (v.frac ? 2 : 1);
-            *class_code = sign * cls;
+            a.class_code = sign * cls;
             if (cls == 1 || (cls == 2 && (flags & flag_sub_zero))) {
                 res = zero_result(buf, rq);
             } else {
-                Number x{};
+                Number x;
                 x.neg = v.neg;
                 const cvtas_u128 sig = v.exp ? v.frac | (static_cast<cvtas_u128>(1) << Tr::frac_bits) : v.frac;
                 const int e2 = static_cast<int>(v.exp ? v.exp : 1) - Tr::bias - Tr::frac_bits;
@@ -323,9 +327,6 @@ char *convert(typename Tr::bits_type bits, int32_t ndigits, int32_t frac, uint32
                 x.M = sig << (128 - width);
                 x.M64 = cvtas_hi(x.M);
                 x.M64_exact = cvtas_lo(x.M) == 0;
-                const int tz = cvtas_lo(sig) ? __builtin_ctzll(cvtas_lo(sig)) : 64 + __builtin_ctzll(cvtas_hi(sig));
-                x.sig = sig >> tz;
-                x.e2 = e2 + tz;
                 x.mag = Tr::magnitude(bits);
                 if ((flags & flag_ext) && (flags & flag_hex)) res = hex_digits(buf, rq, x, Tr::hex_avail);
                 else res = decimal_digits<Tr>(buf, rq, x);
@@ -334,11 +335,25 @@ char *convert(typename Tr::bits_type bits, int32_t ndigits, int32_t frac, uint32
         }
     }
     buf[res.start + res.count] = '\0';
-    if (start) *start = res.start;
-    if (end) *end = res.start + res.count;
-    *exponent = res.exponent;
-    if (status) *status = res.status;
-    return buf + res.start;
+    a.start = res.start;
+    a.count = res.count;
+    a.exponent = res.exponent;
+    a.status = res.status;
+    return a;
+}
+
+// The exported members' body: the answer through the caller's pointers.
+template <class Tr>
+[[gnu::always_inline]] inline char *convert(typename Tr::bits_type bits, int32_t ndigits, int32_t frac,
+                                            uint32_t flags, char *buf, int32_t *start, int32_t *end,
+                                            int32_t *exponent, int32_t *class_code, int32_t *status) {
+    const Answer a = digits<Tr>(bits, ndigits, frac, flags, buf);
+    if (a.classified) *class_code = a.class_code;
+    if (start) *start = a.start;
+    if (end) *end = a.start + a.count;
+    *exponent = a.exponent;
+    if (status) *status = a.status;
+    return buf + a.start;
 }
 
 }  // namespace kestle::cvtas_detail

@@ -18,15 +18,13 @@
 namespace kestle::cvtas_detail {
 
 // A finite nonzero magnitude: |x| = 0.M * 2^E (M read as a binary fraction,
-// its top bit set) = sig * 2^e2 (sig odd).
+// its top bit set).
 struct Number {
     bool neg;
     int E;
     cvtas_u128 M;
     uint64_t M64;        // top 64 bits of M
     bool M64_exact;      // M has no bits below its top 64
-    cvtas_u128 sig;
-    int e2;
     double mag;          // |x| as binary64 (binary32 and binary64 only)
 };
 
@@ -47,7 +45,7 @@ enum class Scaled { digits, too_big, unsure };
 // 100) for each lane's quotient q by 100 leaves the remainder below it and q
 // above, and the same by 10 in 8-bit lanes; the byte swap puts the first
 // digit first.  Every product stays inside its lane.
-inline uint64_t eight_digits(uint32_t v) {
+[[gnu::always_inline]] inline uint64_t eight_digits(uint32_t v) {
     const uint32_t hi = v / 10000;
     uint64_t x = (static_cast<uint64_t>(hi) << 32) | (v - hi * 10000);
     const uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Full;   // v / 100 for v < 10^4
@@ -59,7 +57,7 @@ inline uint64_t eight_digits(uint32_t v) {
 
 // Writes exactly m digits of d (d < 10^m, leading zeros kept): blocks of 8
 // from the right, then the rest from the last bytes of one more block.
-inline void write_digits(char *out, uint64_t d, int m) {
+[[gnu::always_inline]] inline void write_digits(char *out, uint64_t d, int m) {
     char *p = out + m;
     while (p - out >= 8) {
         const uint64_t q = d / 100000000;
@@ -90,7 +88,7 @@ inline void write_digits(char *out, uint64_t d, int m) {
 // The integer-part paths share the boundary checks: an integer part of m + 1
 // digits means the exponent was one too low; one that the error could carry
 // across 10^m is left to a better path (the carry decides the start offset).
-inline Scaled finish_integer(uint64_t d, int m, char *digits, Remainder &rem) {
+[[gnu::always_inline]] inline Scaled finish_integer(uint64_t d, int m, char *digits, Remainder &rem) {
     const uint64_t top = cvtas_pten_word[m];
     if (d >= top) return (d > top || rem.F > rem.err) ? Scaled::too_big : Scaled::unsure;
     if (rem.err && d == top - 1 && ~rem.F < rem.err) return Scaled::unsure;
@@ -100,7 +98,7 @@ inline Scaled finish_integer(uint64_t d, int m, char *digits, Remainder &rem) {
 
 // ---- fast path: binary64 arithmetic ------------------------------------------
 
-inline Scaled fast_path(const Number &x, int q, int m, char *digits, Remainder &rem) {
+[[gnu::always_inline]] inline Scaled fast_path(const Number &x, int q, int m, char *digits, Remainder &rem) {
     const cvtas_p_t p = cvtas_pow10_t(q);
     const double v = x.mag * p.value;
     if (!(v >= 1.0 && v < 1e16)) return Scaled::unsure;
@@ -117,7 +115,7 @@ inline Scaled fast_path(const Number &x, int q, int m, char *digits, Remainder &
 
 // ---- 64-bit path --------------------------------------------------------------
 
-inline Scaled path_64(const Number &x, int q, int m, char *digits, Remainder &rem) {
+[[gnu::always_inline]] inline Scaled path_64(const Number &x, int q, int m, char *digits, Remainder &rem) {
     const cvtas_p64 p = cvtas_pow10_64(q);
     const cvtas_u128 prod = static_cast<cvtas_u128>(x.M64) * p.m;
     // V = prod * 2^(E + b - 128): the integer part lies above bit sh.
@@ -204,13 +202,16 @@ inline Scaled path_128(const Number &x, int q, int m, char *digits, Remainder &r
 
 template <int N>
 Scaled exact_path(const Number &x, int q, int m, char *digits, Remainder &rem) {
-    // y = sig * 2^e2 * 10^(q - m) = R / S.
+    // |x| = sig * 2^e2 with sig odd; y = sig * 2^e2 * 10^(q - m) = R / S.
+    const int tz = cvtas_lo(x.M) ? __builtin_ctzll(cvtas_lo(x.M)) : 64 + __builtin_ctzll(cvtas_hi(x.M));
+    const cvtas_u128 sig = x.M >> tz;
+    const int e2 = x.E - 128 + tz;
     const int k = q - m;
     cvtas_bigint<N> R, S;
-    R.set(x.sig);
+    R.set(sig);
     S.set(1);
     if (k >= 0) R.mul_pow5(k); else S.mul_pow5(-k);
-    const int two = x.e2 + k;
+    const int two = e2 + k;
     if (two >= 0) R.shl(two); else S.shl(-two);
     if (cvtas_compare(R, S) >= 0) return Scaled::too_big;
     // Up to 19 digits per step: R < S, so R * 10^19 / S fits in a word.
