@@ -9,11 +9,6 @@
 #include "kestle/core.h"
 
 namespace kestle::real_field {
-namespace {
-
-int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
-}  // namespace
 
 void copy_digits_padded(char *dst, const Digits &g, int64_t from, int64_t n) {
     if (n <= 0) return;
@@ -25,12 +20,6 @@ void copy_digits_padded(char *dst, const Digits &g, int64_t from, int64_t n) {
     fill(dst, lo, '0');
     copy_run(dst + lo, g.p + from + lo, hi - lo);
     fill(dst + hi, n - hi, '0');
-}
-
-void Call::ask(int64_t ndigits, int64_t frac, uint32_t engine_flags, char *buf, Digits &d) const {
-    // The engine leaves the class unwritten when asked for no digit.
-    d.cls = src->cls;
-    src->engine(*src, clamp32(ndigits), clamp32(frac), engine_flags, buf, d);
 }
 
 int32_t convert(const Source &src, int32_t w, int32_t k, int32_t d, int32_t w2, int32_t e, uint32_t flags,

@@ -4,6 +4,7 @@
 // file knows the three formats; everything here is compiled once.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -53,6 +54,10 @@ inline constexpr uint32_t engine_exp    = engine_status | engine_marker | cvt_re
 inline constexpr int32_t stack_buffer = 128;
 inline constexpr int32_t wide_field = 62;
 
+inline int32_t clamp32(int64_t v) {
+    return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+}
+
 // One call.
 struct Call {
     const Source *src;
@@ -74,7 +79,11 @@ struct Call {
     bool sp() const { return flags & cvt_real::plus_sign; }
     bool xbit(uint32_t b) const { return ext & b; }
     char decimal_char() const { return (ext & 4) ? ',' : '.'; }
-    void ask(int64_t ndigits, int64_t frac, uint32_t engine_flags, char *buf, Digits &d) const;
+    // The engine's digits (it leaves the class unwritten when asked for none).
+    void ask(int64_t ndigits, int64_t frac, uint32_t engine_flags, char *buf, Digits &d) const {
+        d.cls = src->cls;
+        src->engine(*src, clamp32(ndigits), clamp32(frac), engine_flags, buf, d);
+    }
 };
 
 // A run of one character: short runs (most of a field) in a few word stores,
@@ -125,19 +134,28 @@ void copy_digits_padded(char *dst, const Digits &g, int64_t from, int64_t n);
     else copy_digits_padded(dst, g, from, n);
 }
 
-// The t characters before end: the digits of v (below 10^t), zeros before them.
-inline void put_decimal(char *end, uint64_t v, int64_t t) {
-    static constexpr char pairs[201] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
+inline constexpr char digit_pairs[201] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The t characters before end: the digits of v (below 10^t), zeros before
+// them; in 32-bit arithmetic for any exponent a field can hold.
+template <class U>
+inline void put_decimal_as(char *end, U v, int64_t t) {
     char *p = end;
     for (; t >= 2; t -= 2) {
+        const U q = v / 100;
         p -= 2;
-        memcpy(p, &pairs[2 * (v % 100)], 2);
-        v /= 100;
+        memcpy(p, &digit_pairs[2 * (v - 100 * q)], 2);
+        v = q;
     }
     if (t) *--p = static_cast<char>('0' + v);
+}
+
+inline void put_decimal(char *end, uint64_t v, int64_t t) {
+    if (v <= UINT32_MAX) put_decimal_as(end, static_cast<uint32_t>(v), t);
+    else put_decimal_as(end, v, t);
 }
 
 // n asterisks, then blanks to the end of the field.

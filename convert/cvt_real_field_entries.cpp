@@ -58,21 +58,22 @@ void engine(const Source &s, int32_t nd, int32_t frac, uint32_t flags, char *buf
 
 template <class F>
 Source describe(const void *value) {
-    typename F::bits b;
-    memcpy(&b, value, sizeof b);   // an I/O item need not be aligned
-    const u128 raw = b;
-    const u128 one = 1;
-    const u128 magnitude = raw & ((one << (F::frac_bits + F::exp_bits)) - 1);
+    using B = typename F::bits;    // the value's own width: binary64 needs no 128-bit arithmetic
+    B raw;
+    memcpy(&raw, value, sizeof raw);   // an I/O item need not be aligned
+    constexpr B one = 1;
+    const B magnitude = raw & ((one << (F::frac_bits + F::exp_bits)) - 1);
     const unsigned exp = static_cast<unsigned>(magnitude >> F::frac_bits);
     const bool fraction = (magnitude & ((one << F::frac_bits) - 1)) != 0;
     const int32_t sign = (raw >> (F::frac_bits + F::exp_bits)) ? -1 : 1;
     Source s;
     s.low = static_cast<uint64_t>(raw);
-    s.high = static_cast<uint64_t>(raw >> 64);
+    s.high = static_cast<uint64_t>(static_cast<u128>(raw) >> 64);
     if (exp == (1u << F::exp_bits) - 1) s.cls = fraction ? 0 : 4 * sign;
     else s.cls = sign * (exp ? 3 : (fraction ? 2 : 1));
     s.zero = exp == 0 && !fraction;
-    s.list_f_range = magnitude >= (static_cast<u128>(F::bias) << F::frac_bits) && magnitude < ten_million_bits<F>();
+    s.list_f_range = magnitude >= (static_cast<B>(F::bias) << F::frac_bits) &&
+                     magnitude < static_cast<B>(ten_million_bits<F>());
     s.hex_count = F::hex_count;
     s.engine = engine<F>;
     return s;
