@@ -70,10 +70,11 @@ int32_t convert(const Source &src, int32_t w, int32_t k, int32_t d, int32_t w2, 
     } else if (flags & (es | ex)) {
         kk = 1;
     }
+    const bool plain = !(flags & plain_excluded) && !(ext.bits & ~plain_ext);
     int32_t status;
-    if (f) status = f_layout(c, w, kk, dd);
+    if (f) status = plain ? f_layout_as<true>(c, w, kk, dd) : f_layout(c, w, kk, dd);
     else if (g) status = g_choice(c, kk, dd);
-    else status = e_layout(c, kk, dd);
+    else status = plain ? e_layout_as<true>(c, kk, dd) : e_layout(c, kk, dd);
     if (heap != nullptr) for__free_vm(heap);
     return status;
 }

@@ -175,10 +175,21 @@ int32_t infinity_field(const Call &c, int64_t avail, const Digits &text);
 // The status of a layout that met a NaN or an infinity.
 int32_t special_field(const Call &c, int64_t avail, const Digits &text);
 
+// A plain field: none of these modes, no extended bit but the decimal
+// comma, and no G choice before the layout.  Each layout has an instance of
+// its own for plain fields (Plain = true), where every test of the modes
+// folds away; the instance for every field (false) is the same code.
+inline constexpr uint32_t plain_excluded = cvt_real::en | cvt_real::ex | cvt_real::minimal_width;
+inline constexpr uint32_t plain_ext = xo::decimal_comma;
+
 // Fw'.d with scale factor k into the first wf characters of the field.
-int32_t f_layout(Call &c, int64_t wf, int64_t k, int64_t d);
+template <bool Plain>
+int32_t f_layout_as(Call &c, int64_t wf, int64_t k, int64_t d);
+inline int32_t f_layout(Call &c, int64_t wf, int64_t k, int64_t d) { return f_layout_as<false>(c, wf, k, d); }
 // E, D, EN, ES, EX, and G decided as E.
-int32_t e_layout(Call &c, int64_t k, int64_t d);
+template <bool Plain>
+int32_t e_layout_as(Call &c, int64_t k, int64_t d);
+inline int32_t e_layout(Call &c, int64_t k, int64_t d) { return e_layout_as<false>(c, k, d); }
 // G: F or E.
 int32_t g_choice(Call &c, int64_t k, int64_t d);
 

@@ -152,7 +152,7 @@ inline Result hex_digits(char *buf, const Request &rq, const Number &x, int avai
 // product never exceeds log10 |x|.  Its plain floor plus one is never above
 // the true X and at most one below it.
 [[gnu::always_inline]] inline int estimate_exponent(const Number &x) {
-    const int64_t L = 65536 * static_cast<int64_t>(x.E - 1) + static_cast<int64_t>((x.M >> 111) & 0xFFFF);
+    const int64_t L = 65536 * static_cast<int64_t>(x.E - 1) + static_cast<int64_t>((x.M64 >> 47) & 0xFFFF);
     const int64_t M = L >= 0 ? 0x4D104D42 : 0x4D104D43;
     return static_cast<int>((L * M) >> 48) + 1;
 }
@@ -278,9 +278,22 @@ struct Decoded {
     cvtas_u128 frac;    // fraction field
 };
 
+inline Request make_request(int32_t ndigits, int32_t frac, uint32_t flags) {
+    Request rq;
+    rq.ndigits = ndigits;
+    rq.frac = frac;
+    rq.flags = flags;
+    rq.fixed = (flags & flag_fixed) != 0;
+    const unsigned r = (flags & (flag_ext | flag_round_low)) ? (flags >> 22) & 7 : 0;
+    rq.nearest = r == 0 || r >= 6;
+    rq.mask = cvtas_round_up_mask[r];
+    return rq;
+}
+
+// Every value and request; `digits` takes the common ones itself.
 template <class Tr>
-[[gnu::always_inline]] inline Answer digits(typename Tr::bits_type bits, int32_t ndigits, int32_t frac,
-                                            uint32_t flags, char *buf) {
+[[gnu::noinline]] Answer all_digits(typename Tr::bits_type bits, int32_t ndigits, int32_t frac, uint32_t flags,
+                                    char *buf) {
     Result res;
     Answer a;
     a.classified = ndigits >= 1;
@@ -289,14 +302,7 @@ template <class Tr>
         buf[0] = '0';
         res = {0, 1, 1, 11};
     } else {
-        Request rq;
-        rq.ndigits = ndigits;
-        rq.frac = frac;
-        rq.flags = flags;
-        rq.fixed = (flags & flag_fixed) != 0;
-        const unsigned r = (flags & (flag_ext | flag_round_low)) ? (flags >> 22) & 7 : 0;
-        rq.nearest = r == 0 || r >= 6;
-        rq.mask = cvtas_round_up_mask[r];
+        const Request rq = make_request(ndigits, frac, flags);
 
         const cvtas_u128 raw = Tr::raw(bits);
         const Decoded v{static_cast<bool>((raw >> (Tr::frac_bits + Tr::exp_bits)) & 1),
@@ -340,6 +346,38 @@ template <class Tr>
     a.exponent = res.exponent;
     a.status = res.status;
     return a;
+}
+
+// Decimal digits of a normal number, the common request, decoded in the
+// value's own width; everything else is left to all_digits.
+template <class Tr>
+[[gnu::always_inline]] inline Answer digits(typename Tr::bits_type bits, int32_t ndigits, int32_t frac,
+                                            uint32_t flags, char *buf) {
+    using B = typename Tr::bits_type;
+    constexpr unsigned exp_max = (1u << Tr::exp_bits) - 1;
+    const unsigned exp = static_cast<unsigned>(bits >> Tr::frac_bits) & exp_max;
+    if (ndigits < 1 || exp == 0 || exp == exp_max || ((flags & flag_ext) && (flags & flag_hex)))
+        return all_digits<Tr>(bits, ndigits, frac, flags, buf);
+    const Request rq = make_request(ndigits, frac, flags);
+    Number x;
+    x.neg = (bits >> (Tr::frac_bits + Tr::exp_bits)) & 1;
+    x.E = static_cast<int>(exp) - Tr::bias + 1;
+    // The significand with its leading one, at the top of M.
+    const B sig = (bits & ((static_cast<B>(1) << Tr::frac_bits) - 1)) | (static_cast<B>(1) << Tr::frac_bits);
+    if constexpr (Tr::frac_bits < 64) {
+        x.M64 = static_cast<uint64_t>(sig) << (63 - Tr::frac_bits);
+        x.M = static_cast<cvtas_u128>(x.M64) << 64;
+        x.M64_exact = true;
+    } else {
+        x.M = static_cast<cvtas_u128>(sig) << (127 - Tr::frac_bits);
+        x.M64 = cvtas_hi(x.M);
+        x.M64_exact = cvtas_lo(x.M) == 0;
+    }
+    x.mag = Tr::magnitude(bits);
+    Result res = decimal_digits<Tr>(buf, rq, x);
+    if (flags & flag_strip) strip_zeros(buf, res);
+    buf[res.start + res.count] = '\0';
+    return {res.start, res.count, res.exponent, res.status, x.neg ? -3 : 3, true};
 }
 
 // The exported members' body: the answer through the caller's pointers.
