@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "convert/cvtas_digits_api.h"
 #include "kestle/cvt_real.h"
 #include "kestle/types/cvt_status.h"
 #include "kestle/types/extended_options.h"
@@ -27,9 +28,6 @@ struct Digits {
     bool special() const { return status == cvt_nan || status == cvt_infinity; }
 };
 
-struct Source;
-using engine_fn = void (*)(const Source &src, int32_t ndigits, int32_t frac, uint32_t flags, char *buf,
-                           Digits &out);
 
 // The value: its bits, its class code (the engine's numbering, so that a
 // request for no digits, which the engine leaves unclassified, still has one)
@@ -40,7 +38,7 @@ struct Source {
     bool zero = false;           // +-0
     bool list_f_range = false;   // 1 <= |x| < 10^7 in the value's own format
     int32_t hex_count = 0;       // hexadecimal digits asked by EX with d = 0
-    engine_fn engine = nullptr;
+    cvtas_detail::digits_fn engine = nullptr;   // the format's member of the digit engine
 };
 
 // Engine flags the layout adds to the caller's.
@@ -81,8 +79,13 @@ struct Call {
     char decimal_char() const { return (ext & 4) ? ',' : '.'; }
     // The engine's digits (it leaves the class unwritten when asked for none).
     void ask(int64_t ndigits, int64_t frac, uint32_t engine_flags, char *buf, Digits &d) const {
-        d.cls = src->cls;
-        src->engine(*src, clamp32(ndigits), clamp32(frac), engine_flags, buf, d);
+        const cvtas_detail::Answer a =
+            src->engine(src->low, src->high, clamp32(ndigits), clamp32(frac), engine_flags, buf);
+        d.p = buf + a.start;
+        d.count = a.count;
+        d.X = a.exponent;
+        d.cls = a.classified ? a.class_code : src->cls;
+        d.status = a.status;
     }
 };
 

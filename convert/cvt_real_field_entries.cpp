@@ -16,25 +16,19 @@ using u128 = unsigned __int128;
 struct binary32 {
     using bits = uint32_t;
     static constexpr int frac_bits = 23, exp_bits = 8, bias = 127, hex_count = 6;
-    static cvtas_detail::Answer digits(const Source &s, int32_t nd, int32_t frac, uint32_t flags, char *buf) {
-        return cvtas_detail::digits_s(static_cast<uint32_t>(s.low), nd, frac, flags, buf);
-    }
+    static constexpr cvtas_detail::digits_fn digits = cvtas_detail::digits_s;
 };
 
 struct binary64 {
     using bits = uint64_t;
     static constexpr int frac_bits = 52, exp_bits = 11, bias = 1023, hex_count = 14;
-    static cvtas_detail::Answer digits(const Source &s, int32_t nd, int32_t frac, uint32_t flags, char *buf) {
-        return cvtas_detail::digits_t(s.low, nd, frac, flags, buf);
-    }
+    static constexpr cvtas_detail::digits_fn digits = cvtas_detail::digits_t;
 };
 
 struct binary128 {
     using bits = u128;
     static constexpr int frac_bits = 112, exp_bits = 15, bias = 16383, hex_count = 29;
-    static cvtas_detail::Answer digits(const Source &s, int32_t nd, int32_t frac, uint32_t flags, char *buf) {
-        return cvtas_detail::digits_x((static_cast<u128>(s.high) << 64) | s.low, nd, frac, flags, buf);
-    }
+    static constexpr cvtas_detail::digits_fn digits = cvtas_detail::digits_x;
 };
 
 // 10^7 = 0x989680: its leading one at bit 23, the rest of it the fraction.
@@ -45,16 +39,6 @@ constexpr u128 ten_million_bits() {
 }
 static_assert(ten_million_bits<binary32>() == std::bit_cast<uint32_t>(1e7f));
 static_assert(ten_million_bits<binary64>() == std::bit_cast<uint64_t>(1e7));
-
-template <class F>
-void engine(const Source &s, int32_t nd, int32_t frac, uint32_t flags, char *buf, Digits &out) {
-    const cvtas_detail::Answer a = F::digits(s, nd, frac, flags, buf);
-    out.p = buf + a.start;
-    out.count = a.count;
-    out.X = a.exponent;
-    if (a.classified) out.cls = a.class_code;
-    out.status = a.status;
-}
 
 template <class F>
 Source describe(const void *value) {
@@ -75,7 +59,7 @@ Source describe(const void *value) {
     s.list_f_range = magnitude >= (static_cast<B>(F::bias) << F::frac_bits) &&
                      magnitude < static_cast<B>(ten_million_bits<F>());
     s.hex_count = F::hex_count;
-    s.engine = engine<F>;
+    s.engine = F::digits;
     return s;
 }
 

@@ -209,7 +209,8 @@ struct Plan {
 inline bool inexact_masked() { return (__builtin_ia32_stmxcsr() & 0x1000u) != 0; }
 
 template <class Tr>
-[[gnu::always_inline]] inline Scaled scale(const Number &x, int X, const Plan &p, char *digits, const Request &rq, Decision &d) {
+[[gnu::always_inline]] inline Scaled scale(const Number &x, int X, const Plan &p, char *digits, const Request &rq,
+                                           Decision &d) {
     Remainder rem{};
     Scaled s;
     auto settle = [&](Scaled got) {
@@ -278,6 +279,11 @@ struct Decoded {
     cvtas_u128 frac;    // fraction field
 };
 
+inline Answer answer(const Result &r, int class_code, bool classified) {
+    return {r.count, r.exponent, static_cast<int8_t>(r.start), static_cast<int8_t>(r.status),
+            static_cast<int8_t>(class_code), classified};
+}
+
 inline Request make_request(int32_t ndigits, int32_t frac, uint32_t flags) {
     Request rq;
     rq.ndigits = ndigits;
@@ -328,7 +334,8 @@ template <class Tr>
                 x.neg = v.neg;
                 const cvtas_u128 sig = v.exp ? v.frac | (static_cast<cvtas_u128>(1) << Tr::frac_bits) : v.frac;
                 const int e2 = static_cast<int>(v.exp ? v.exp : 1) - Tr::bias - Tr::frac_bits;
-                const int width = 128 - (cvtas_hi(sig) ? __builtin_clzll(cvtas_hi(sig)) : 64 + __builtin_clzll(cvtas_lo(sig)));
+                const int width =
+                    128 - (cvtas_hi(sig) ? __builtin_clzll(cvtas_hi(sig)) : 64 + __builtin_clzll(cvtas_lo(sig)));
                 x.E = e2 + width;
                 x.M = sig << (128 - width);
                 x.M64 = cvtas_hi(x.M);
@@ -341,11 +348,7 @@ template <class Tr>
         }
     }
     buf[res.start + res.count] = '\0';
-    a.start = res.start;
-    a.count = res.count;
-    a.exponent = res.exponent;
-    a.status = res.status;
-    return a;
+    return answer(res, a.class_code, a.classified);
 }
 
 // Decimal digits of a normal number, the common request, decoded in the
@@ -377,7 +380,7 @@ template <class Tr>
     Result res = decimal_digits<Tr>(buf, rq, x);
     if (flags & flag_strip) strip_zeros(buf, res);
     buf[res.start + res.count] = '\0';
-    return {res.start, res.count, res.exponent, res.status, x.neg ? -3 : 3, true};
+    return answer(res, x.neg ? -3 : 3, true);
 }
 
 // The exported members' body: the answer through the caller's pointers.

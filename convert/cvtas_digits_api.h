@@ -8,18 +8,23 @@ namespace kestle::cvtas_detail {
 
 // One conversion: the characters in buf from `start`, `count` of them up to
 // the NUL; the class is left unset (`classified` false) when no digit is
-// asked for.
+// asked for.  Twelve bytes: returned in two registers.
 struct Answer {
-    int32_t start;
     int32_t count;
     int32_t exponent;
-    int32_t status;
-    int32_t class_code;
+    int8_t start;
+    int8_t status;
+    int8_t class_code;
     bool classified;
 };
+static_assert(sizeof(Answer) == 12);
 
-Answer digits_s(uint32_t bits, int32_t ndigits, int32_t frac, uint32_t flags, char *buf);
-Answer digits_t(uint64_t bits, int32_t ndigits, int32_t frac, uint32_t flags, char *buf);
-Answer digits_x(unsigned __int128 bits, int32_t ndigits, int32_t frac, uint32_t flags, char *buf);
+// The value's bits as two words (the low one alone below 128 bits), so that
+// one function type serves every format.
+using digits_fn = Answer (*)(uint64_t low, uint64_t high, int32_t ndigits, int32_t frac, uint32_t flags, char *buf);
+
+Answer digits_s(uint64_t low, uint64_t high, int32_t ndigits, int32_t frac, uint32_t flags, char *buf);
+Answer digits_t(uint64_t low, uint64_t high, int32_t ndigits, int32_t frac, uint32_t flags, char *buf);
+Answer digits_x(uint64_t low, uint64_t high, int32_t ndigits, int32_t frac, uint32_t flags, char *buf);
 
 }  // namespace kestle::cvtas_detail
