@@ -104,7 +104,9 @@ enum class Scaled { digits, too_big, unsure };
     if (!(v >= 1.0 && v < 1e16)) return Scaled::unsure;
     const uint64_t d = static_cast<uint64_t>(v);          // truncates in every rounding mode
     const double f = v - static_cast<double>(d);           // exact
-    rem.F = static_cast<uint64_t>(f * 18446744073709551616.0);   // exact: v >= 1 has no bits below 2^-52
+    // f * 2^64 exactly (v >= 1 has no bits below 2^-52), as twice the signed
+    // conversion of f * 2^63 < 2^63: no compare and branch on its top bit.
+    rem.F = static_cast<uint64_t>(static_cast<int64_t>(f * 9223372036854775808.0)) << 1;
     rem.below = false;
     // At most two rounded table entries (2^-53 each) and two products (2^-52
     // each in any rounding mode): below 3 * 2^-52 relative, 12288 * v in
