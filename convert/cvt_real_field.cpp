@@ -18,7 +18,7 @@ void copy_digits_padded(char *dst, const Digits &g, int64_t from, int64_t n) {
     if (hi > n) hi = n;
     if (hi < lo) hi = lo;
     fill(dst, lo, '0');
-    copy_run(dst + lo, g.p + from + lo, hi - lo);
+    text_words::copy(dst + lo, g.p + from + lo, hi - lo);
     fill(dst + hi, n - hi, '0');
 }
 

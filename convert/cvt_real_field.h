@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "convert/cvt_text_words.h"
 #include "convert/cvtas_digits_api.h"
 #include "kestle/cvt_real.h"
 #include "kestle/types/cvt_status.h"
@@ -89,58 +90,16 @@ struct Call {
     }
 };
 
-// A run of one character: short runs (most of a field) in a few word stores,
-// the first and last of them overlapping; long ones through memset.
-inline void fill(char *p, int64_t n, char c) {
-    if (n <= 0) return;
-    if (n > 32) {
-        memset(p, c, static_cast<size_t>(n));
-        return;
-    }
-    const uint64_t w = 0x0101010101010101ull * static_cast<unsigned char>(c);
-    if (n >= 8) {
-        for (int64_t i = 0; i + 8 < n; i += 8) memcpy(p + i, &w, 8);
-        memcpy(p + n - 8, &w, 8);
-    } else if (n >= 4) {
-        memcpy(p, &w, 4);
-        memcpy(p + n - 4, &w, 4);
-    } else {
-        p[0] = p[n / 2] = p[n - 1] = c;
-    }
-}
-
-// n characters from src (no overlap), in word moves as `fill` does.
-inline void copy_run(char *dst, const char *src, int64_t n) {
-    if (n >= 8) {
-        for (int64_t i = 0; i + 8 < n; i += 8) memcpy(dst + i, src + i, 8);
-        memcpy(dst + n - 8, src + n - 8, 8);
-    } else if (n >= 4) {
-        uint32_t a, b;
-        memcpy(&a, src, 4);
-        memcpy(&b, src + n - 4, 4);
-        memcpy(dst, &a, 4);
-        memcpy(dst + n - 4, &b, 4);
-    } else if (n > 0) {
-        const char a = src[0], b = src[n / 2], z = src[n - 1];
-        dst[0] = a;
-        dst[n / 2] = b;
-        dst[n - 1] = z;
-    }
-}
+using text_words::fill;
 
 // copy_digits where the run reaches past an end of the engine's string.
 void copy_digits_padded(char *dst, const Digits &g, int64_t from, int64_t n);
 
 // n digits from index `from` of the engine's string; zeros past its ends.
 [[gnu::always_inline]] inline void copy_digits(char *dst, const Digits &g, int64_t from, int64_t n) {
-    if (from >= 0 && from + n <= g.count) copy_run(dst, g.p + from, n);
+    if (from >= 0 && from + n <= g.count) text_words::copy(dst, g.p + from, n);
     else copy_digits_padded(dst, g, from, n);
 }
-
-inline constexpr char digit_pairs[201] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 // The t characters before end: the digits of v (below 10^t), zeros before
 // them; in 32-bit arithmetic for any exponent a field can hold.
@@ -150,7 +109,7 @@ inline void put_decimal_as(char *end, U v, int64_t t) {
     for (; t >= 2; t -= 2) {
         const U q = v / 100;
         p -= 2;
-        memcpy(p, &digit_pairs[2 * (v - 100 * q)], 2);
+        memcpy(p, &text_words::digit_pairs[2 * (v - 100 * q)], 2);
         v = q;
     }
     if (t) *--p = static_cast<char>('0' + v);

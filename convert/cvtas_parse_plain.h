@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "convert/cvt_text_words.h"
 #include "convert/cvtas_pow10.h"
 #include "kestle/cvtas_parse.h"
 
@@ -28,17 +29,11 @@ inline unsigned digit_of(char c) { return static_cast<unsigned>(static_cast<unsi
         uint64_t v;
         __builtin_memcpy(&v, p, 8);                 // the first character in the low byte
         const uint64_t dv = v - 0x3030303030303030ull;
-        // The first byte that is no digit: it - '0' borrows or it + 0x46 carries
-        // into its top bit (bytes after it may be wrongly marked, never before).
-        const uint64_t not_digit = ((v + 0x4646464646464646ull) | dv) & 0x8080808080808080ull;
+        const uint64_t not_digit = text_words::non_digit_bytes(v);
         const int n = not_digit ? __builtin_ctzll(not_digit) >> 3 : 8;
         if (n == 0) return p;
         // The n digits moved to the top bytes, zeros before them.
-        uint64_t x = n == 8 ? dv : dv << (8 * (8 - n));
-        x = x * 10 + (x >> 8);
-        x = (((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-             (((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
-        w = w * cvtas_pten_word[n] + x;
+        w = w * cvtas_pten_word[n] + text_words::eight_digit_value(n == 8 ? dv : dv << (8 * (8 - n)));
         p += n;
         if (n < 8) return p;
     }
@@ -90,11 +85,7 @@ inline unsigned digit_of(char c) { return static_cast<unsigned>(static_cast<unsi
     const uint64_t below = (1ULL << (8 * point)) - 1;
     const uint64_t digits = ((v & below) | ((v >> 8) & ~below)) - 0x30 * ones;
     const int n = stop - 1;                          // 1 to 7
-    uint64_t x = digits << (8 * (8 - n));            // the n digits at the top, zeros before them
-    x = x * 10 + (x >> 8);
-    x = (((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-         (((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
-    w = x;
+    w = text_words::eight_digit_value(digits << (8 * (8 - n)));   // the n digits at the top, zeros before them
     sig = n;
     X = -(stop - point - 1);
     p += stop;

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "convert/cvtas_bigint.h"
+#include "convert/cvt_text_words.h"
 #include "convert/cvtas_pow10.h"
 
 namespace kestle::cvtas_detail {
@@ -39,29 +40,13 @@ struct Remainder {
 
 enum class Scaled { digits, too_big, unsure };
 
-// The eight decimal digits of v < 10^8 (leading zeros kept) as the bytes of
-// one word, the first digit in the low byte.  The two halves of 4 digits go
-// side by side in 32-bit lanes, the last digits lowest; adding q * (2^16 -
-// 100) for each lane's quotient q by 100 leaves the remainder below it and q
-// above, and the same by 10 in 8-bit lanes; the byte swap puts the first
-// digit first.  Every product stays inside its lane.
-[[gnu::always_inline]] inline uint64_t eight_digits(uint32_t v) {
-    const uint32_t hi = v / 10000;
-    uint64_t x = (static_cast<uint64_t>(hi) << 32) | (v - hi * 10000);
-    const uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Full;   // v / 100 for v < 10^4
-    x += hundreds * (0x10000 - 100);
-    const uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000Full;         // v / 10 for v < 100
-    x += tens * (0x100 - 10);
-    return __builtin_bswap64(x) + 0x3030303030303030ull;
-}
-
 // Writes exactly m digits of d (d < 10^m, leading zeros kept): blocks of 8
 // from the right, then the rest from the last bytes of one more block.
 [[gnu::always_inline]] inline void write_digits(char *out, uint64_t d, int m) {
     char *p = out + m;
     while (p - out >= 8) {
         const uint64_t q = d / 100000000;
-        const uint64_t w = eight_digits(static_cast<uint32_t>(d - q * 100000000));
+        const uint64_t w = text_words::eight_digits(static_cast<uint32_t>(d - q * 100000000));
         p -= 8;
         __builtin_memcpy(p, &w, 8);
         d = q;
@@ -71,7 +56,7 @@ enum class Scaled { digits, too_big, unsure };
         if (r) *out = static_cast<char>('0' + d);
         return;
     }
-    uint64_t w = eight_digits(static_cast<uint32_t>(d)) >> (8 * (8 - r));
+    uint64_t w = text_words::eight_digits(static_cast<uint32_t>(d)) >> (8 * (8 - r));
     if (r & 4) {
         __builtin_memcpy(out, &w, 4);
         w >>= 32;
