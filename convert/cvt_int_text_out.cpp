@@ -1,7 +1,8 @@
 // Integers to text: Iw.m of signed values, and unsigned values in any radix
-// from 2 to 16.  One template per integer width; the digits go to a small
-// stack buffer first so that an overflowing field is filled with '*' once,
-// never half written.
+// from 2 to 16.  One template per integer width.  The digit count is known
+// before anything is written (decimal fields of 8 or more characters count
+// first, the others convert into a small stack buffer), so an overflowing
+// field is filled with '*' once, never half written.
 
 #include <algorithm>
 #include <limits>
