@@ -40,7 +40,7 @@ int decimal_digits(U v, char *end) {
 // the digits in words of eight (the leftmost word may put zeros left of
 // them), then zeros up to m digits, the sign and the blanks over the rest.
 template <class U>
-int32_t put_decimal_field(U magnitude, char sign, int32_t w, int32_t m, char *field) {
+[[gnu::always_inline]] inline int32_t put_decimal_field(U magnitude, char sign, int32_t w, int32_t m, char *field) {
     const int n = text_words::decimal_length(magnitude);
     const int64_t shown = std::max<int64_t>(n, m);
     const int64_t used = shown + (sign != 0);
@@ -81,8 +81,7 @@ int radix_digits(U v, unsigned radix, char *end) {
 
 // The field: blanks, the sign (0 for none), zeros up to m digits, the digits.
 template <class U>
-int32_t put_field(U magnitude, char sign, int32_t w, int32_t m, unsigned radix, char *field) {
-    if (radix == 10 && w >= 8) return put_decimal_field(magnitude, sign, w, m, field);
+[[gnu::noinline]] int32_t put_any_field(U magnitude, char sign, int32_t w, int32_t m, unsigned radix, char *field) {
     char buf[std::numeric_limits<U>::digits];   // radix 2 needs one per bit
     char *const end = buf + sizeof buf;
     const int n = radix_digits(magnitude, radix, end);
@@ -96,6 +95,13 @@ int32_t put_field(U magnitude, char sign, int32_t w, int32_t m, unsigned radix, 
     if (sign != 0) *--p = sign;
     fill(field, p - field, ' ');
     return cvt_ok;
+}
+
+template <class U>
+[[gnu::always_inline]] inline int32_t put_field(U magnitude, char sign, int32_t w, int32_t m, unsigned radix,
+                                                char *field) {
+    if (radix == 10 && w >= 8) return put_decimal_field(magnitude, sign, w, m, field);
+    return put_any_field(magnitude, sign, w, m, radix, field);
 }
 
 template <class S>
