@@ -156,6 +156,14 @@ template <class Tr>
     // n + X is the leading digit's place or beyond it (leading zeros).
     if (n + X > Tr::pre_high || n + X < Tr::pre_low) return false;
 
+    if (X == 0 && w <= (1ULL << Tr::p)) {
+        // An integer the format holds exactly: its conversion rounds nothing,
+        // whatever the mode, and raises no flag.
+        const int64_t sw = neg ? -static_cast<int64_t>(w) : static_cast<int64_t>(w);
+        if constexpr (Tr::p == 53) bits = __builtin_bit_cast(uint64_t, static_cast<double>(sw));
+        else bits = __builtin_bit_cast(uint32_t, static_cast<float>(sw));
+        return true;
+    }
     if constexpr (Tr::p == 53) {
         if (w <= (1ULL << 53) && static_cast<uint64_t>(X + 22) <= 44 && processor_rounds_as(opts)) {
             // One operation of the processor on exact operands, rounded once
