@@ -208,6 +208,21 @@ struct Plan {
 // output conversion, so it gets the integer paths instead.
 inline bool inexact_masked() { return (__builtin_ia32_stmxcsr() & 0x1000u) != 0; }
 
+// The paths that seldom run, out of line, with copies of what they read (so
+// that the common paths keep theirs in registers).
+template <class Tr>
+[[gnu::noinline]] Scaled precise_scale(Number x, int q, int m, char *digits, Request rq, Decision &d) {
+    Remainder rem{};
+    auto settle = [&](Scaled got) {
+        if (got != Scaled::digits) return got;
+        d = decide(rq, x.neg, m > 0 && ((digits[m - 1] - '0') & 1), rem);
+        return d == Decision::unsure ? Scaled::unsure : Scaled::digits;
+    };
+    const Scaled s = settle(path_128(x, q, m, digits, rem));
+    if (s != Scaled::unsure) return s;
+    return settle(exact_path<Tr::big_words>(x, q, m, digits, rem));
+}
+
 template <class Tr>
 [[gnu::always_inline]] inline Scaled scale(const Number &x, int X, const Plan &p, char *digits, const Request &rq,
                                            Decision &d) {
@@ -228,9 +243,7 @@ template <class Tr>
         s = settle(path_64(x, p.q, p.m, digits, rem));
         if (s != Scaled::unsure) return s;
     }
-    s = settle(path_128(x, p.q, p.m, digits, rem));
-    if (s != Scaled::unsure) return s;
-    return settle(exact_path<Tr::big_words>(x, p.q, p.m, digits, rem));
+    return precise_scale<Tr>(x, p.q, p.m, digits, rq, d);
 }
 
 template <class Tr>
