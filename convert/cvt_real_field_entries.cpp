@@ -65,34 +65,42 @@ Source describe(const void *value) {
 
 constexpr extended_options default_options{4, 0};
 
+// A field: the plain lane, else the general layout.
+template <class F>
+int32_t field(const void *value, int32_t w, int32_t k, int32_t d, int32_t w2, int32_t e, uint32_t flags, char *buf,
+              extended_options ext, int32_t *out_len) {
+    const Source s = describe<F>(value);
+    const int32_t plain = plain_field(s, w, k, d, w2, e, flags, buf, ext.bits, out_len);
+    return plain >= 0 ? plain : convert(s, w, k, d, w2, e, flags, buf, ext, out_len);
+}
+
 }  // namespace
 }  // namespace kestle::real_field
 
 using kestle::real_field::binary128;
 using kestle::real_field::binary32;
 using kestle::real_field::binary64;
-using kestle::real_field::convert;
 using kestle::real_field::default_options;
-using kestle::real_field::describe;
+using kestle::real_field::field;
 
 extern "C" {
 
 KESTLE_EXPORT int32_t cvt_ieee_s_to_text_ex(const float *value, int32_t w, int32_t k, int32_t d, int32_t w2,
                                             int32_t e, uint32_t flags, char *buf, extended_options ext,
                                             int32_t *out_len) {
-    return convert(describe<binary32>(value), w, k, d, w2, e, flags, buf, ext, out_len);
+    return field<binary32>(value, w, k, d, w2, e, flags, buf, ext, out_len);
 }
 
 KESTLE_EXPORT int32_t cvt_ieee_t_to_text_ex(const double *value, int32_t w, int32_t k, int32_t d, int32_t w2,
                                             int32_t e, uint32_t flags, char *buf, extended_options ext,
                                             int32_t *out_len) {
-    return convert(describe<binary64>(value), w, k, d, w2, e, flags, buf, ext, out_len);
+    return field<binary64>(value, w, k, d, w2, e, flags, buf, ext, out_len);
 }
 
 KESTLE_EXPORT int32_t cvt_ieee_x_to_text_ex(const void *value, int32_t w, int32_t k, int32_t d, int32_t w2,
                                             int32_t e, uint32_t flags, char *buf, extended_options ext,
                                             int32_t *out_len) {
-    return convert(describe<binary128>(value), w, k, d, w2, e, flags, buf, ext, out_len);
+    return field<binary128>(value, w, k, d, w2, e, flags, buf, ext, out_len);
 }
 
 KESTLE_EXPORT int32_t cvt_ieee_s_to_text(const float *value, int32_t w, int32_t k, int32_t d, int32_t w2,
