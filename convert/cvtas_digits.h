@@ -208,24 +208,51 @@ struct Plan {
 // output conversion, so it gets the integer paths instead.
 inline bool inexact_masked() { return (__builtin_ia32_stmxcsr() & 0x1000u) != 0; }
 
-// The paths that seldom run, out of line, with copies of what they read (so
-// that the common paths keep theirs in registers).
+// A finite nonzero value's magnitude, normal or subnormal.
 template <class Tr>
-[[gnu::noinline]] Scaled precise_scale(Number x, int q, int m, char *digits, Request rq, Decision &d) {
+Number number_of(typename Tr::bits_type bits) {
+    const cvtas_u128 raw = Tr::raw(bits);
+    const unsigned exp = static_cast<unsigned>(raw >> Tr::frac_bits) & ((1u << Tr::exp_bits) - 1);
+    const cvtas_u128 frac = raw & ((static_cast<cvtas_u128>(1) << Tr::frac_bits) - 1);
+    Number x;
+    x.neg = static_cast<bool>((raw >> (Tr::frac_bits + Tr::exp_bits)) & 1);
+    const cvtas_u128 sig = exp ? frac | (static_cast<cvtas_u128>(1) << Tr::frac_bits) : frac;
+    const int e2 = static_cast<int>(exp ? exp : 1) - Tr::bias - Tr::frac_bits;
+    const int width = 128 - (cvtas_hi(sig) ? __builtin_clzll(cvtas_hi(sig)) : 64 + __builtin_clzll(cvtas_lo(sig)));
+    x.E = e2 + width;
+    x.M = sig << (128 - width);
+    x.M64 = cvtas_hi(x.M);
+    x.M64_exact = cvtas_lo(x.M) == 0;
+    x.mag = Tr::magnitude(bits);
+    return x;
+}
+
+// What a scaling path settled: the digits' rounding when it answered.
+struct Outcome {
+    Scaled s;
+    Decision d;
+};
+
+// The paths that seldom run, out of line; they build their own copy of the
+// number from its bits, so that the common paths keep theirs in registers.
+template <class Tr>
+[[gnu::noinline]] Outcome precise_scale(typename Tr::bits_type bits, int q, int m, char *digits, Request rq) {
+    const Number x = number_of<Tr>(bits);
+    Decision d = Decision::down;
     Remainder rem{};
     auto settle = [&](Scaled got) {
         if (got != Scaled::digits) return got;
         d = decide(rq, x.neg, m > 0 && ((digits[m - 1] - '0') & 1), rem);
         return d == Decision::unsure ? Scaled::unsure : Scaled::digits;
     };
-    const Scaled s = settle(path_128(x, q, m, digits, rem));
-    if (s != Scaled::unsure) return s;
-    return settle(exact_path<Tr::big_words>(x, q, m, digits, rem));
+    Scaled s = settle(path_128(x, q, m, digits, rem));
+    if (s == Scaled::unsure) s = settle(exact_path<Tr::big_words>(x, q, m, digits, rem));
+    return {s, d};
 }
 
 template <class Tr>
-[[gnu::always_inline]] inline Scaled scale(const Number &x, int X, const Plan &p, char *digits, const Request &rq,
-                                           Decision &d) {
+[[gnu::always_inline]] inline Scaled scale(typename Tr::bits_type bits, const Number &x, int X, const Plan &p,
+                                           char *digits, const Request &rq, Decision &d) {
     Remainder rem{};
     Scaled s;
     auto settle = [&](Scaled got) {
@@ -243,11 +270,14 @@ template <class Tr>
         s = settle(path_64(x, p.q, p.m, digits, rem));
         if (s != Scaled::unsure) return s;
     }
-    return precise_scale<Tr>(x, p.q, p.m, digits, rq, d);
+    const Outcome got = precise_scale<Tr>(bits, p.q, p.m, digits, rq);
+    d = got.d;
+    return got.s;
 }
 
 template <class Tr>
-[[gnu::always_inline]] inline Result decimal_digits(char *buf, const Request &rq, const Number &x) {
+[[gnu::always_inline]] inline Result decimal_digits(typename Tr::bits_type bits, char *buf, const Request &rq,
+                                                    const Number &x) {
     int X = estimate_exponent(x);
     Plan p;
     Decision d = Decision::down;
@@ -257,7 +287,7 @@ template <class Tr>
             d = p.up ? Decision::up : Decision::down;
             break;
         }
-        if (scale<Tr>(x, X, p, buf + 1, rq, d) != Scaled::too_big) break;
+        if (scale<Tr>(bits, x, X, p, buf + 1, rq, d) != Scaled::too_big) break;
         ++X;
     }
     if (p.tiny) {
@@ -343,19 +373,9 @@ template <class Tr>
             if (cls == 1 || (cls == 2 && (flags & flag_sub_zero))) {
                 res = zero_result(buf, rq);
             } else {
-                Number x;
-                x.neg = v.neg;
-                const cvtas_u128 sig = v.exp ? v.frac | (static_cast<cvtas_u128>(1) << Tr::frac_bits) : v.frac;
-                const int e2 = static_cast<int>(v.exp ? v.exp : 1) - Tr::bias - Tr::frac_bits;
-                const int width =
-                    128 - (cvtas_hi(sig) ? __builtin_clzll(cvtas_hi(sig)) : 64 + __builtin_clzll(cvtas_lo(sig)));
-                x.E = e2 + width;
-                x.M = sig << (128 - width);
-                x.M64 = cvtas_hi(x.M);
-                x.M64_exact = cvtas_lo(x.M) == 0;
-                x.mag = Tr::magnitude(bits);
+                const Number x = number_of<Tr>(bits);
                 if ((flags & flag_ext) && (flags & flag_hex)) res = hex_digits(buf, rq, x, Tr::hex_avail);
-                else res = decimal_digits<Tr>(buf, rq, x);
+                else res = decimal_digits<Tr>(bits, buf, rq, x);
                 if (flags & flag_strip) strip_zeros(buf, res);
             }
         }
@@ -390,7 +410,7 @@ template <class Tr>
         x.M64_exact = cvtas_lo(x.M) == 0;
     }
     x.mag = Tr::magnitude(bits);
-    Result res = decimal_digits<Tr>(buf, rq, x);
+    Result res = decimal_digits<Tr>(bits, buf, rq, x);
     if (flags & flag_strip) strip_zeros(buf, res);
     buf[res.start + res.count] = '\0';
     return answer(res, x.neg ? -3 : 3, true);
