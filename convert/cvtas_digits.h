@@ -236,8 +236,12 @@ struct Outcome {
 // The paths that seldom run, out of line; they build their own copy of the
 // number from its bits, so that the common paths keep theirs in registers.
 template <class Tr>
-[[gnu::noinline]] Outcome precise_scale(typename Tr::bits_type bits, int q, int m, char *digits, Request rq) {
+[[gnu::noinline]] Outcome precise_scale(typename Tr::bits_type bits, int q, int m, char *digits, bool nearest,
+                                        unsigned mask) {
     const Number x = number_of<Tr>(bits);
+    Request rq{};   // only the rounding matters here
+    rq.nearest = nearest;
+    rq.mask = mask;
     Decision d = Decision::down;
     Remainder rem{};
     auto settle = [&](Scaled got) {
@@ -270,7 +274,7 @@ template <class Tr>
         s = settle(path_64(x, p.q, p.m, digits, rem));
         if (s != Scaled::unsure) return s;
     }
-    const Outcome got = precise_scale<Tr>(bits, p.q, p.m, digits, rq);
+    const Outcome got = precise_scale<Tr>(bits, p.q, p.m, digits, rq.nearest, rq.mask);
     d = got.d;
     return got.s;
 }
