@@ -164,12 +164,6 @@ inline int64_t decimal_count(int64_t v) {
     return n;
 }
 
-// The plain lane (cvt_real_field_plain.cpp): the field written, or -1 with
-// nothing written when it is not a plain E, D, ES or F field of a nonzero
-// finite value.
-int32_t plain_field(const Source &src, int32_t w, int32_t k, int32_t d, int32_t w2, int32_t e, uint32_t flags,
-                    char *buf, uint32_t ext, int32_t *out_len);
-
 // The whole conversion, once the entry has described the value.
 int32_t convert(const Source &src, int32_t w, int32_t k, int32_t d, int32_t w2, int32_t e, uint32_t flags,
                 char *buf, extended_options ext, int32_t *out_len);

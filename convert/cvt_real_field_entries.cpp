@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "convert/cvt_real_field.h"
+#include "convert/cvt_real_field_plain.h"
 #include "convert/cvtas_digits_api.h"
 
 namespace kestle::real_field {
@@ -67,11 +68,18 @@ constexpr extended_options default_options{4, 0};
 
 // A field: the plain lane, else the general layout.
 template <class F>
-int32_t field(const void *value, int32_t w, int32_t k, int32_t d, int32_t w2, int32_t e, uint32_t flags, char *buf,
-              extended_options ext, int32_t *out_len) {
-    const Source s = describe<F>(value);
-    const int32_t plain = plain_field(s, w, k, d, w2, e, flags, buf, ext.bits, out_len);
-    return plain >= 0 ? plain : convert(s, w, k, d, w2, e, flags, buf, ext, out_len);
+[[gnu::always_inline]] inline int32_t field(const void *value, int32_t w, int32_t k, int32_t d, int32_t w2, int32_t e,
+                                            uint32_t flags, char *buf, extended_options ext, int32_t *out_len) {
+    typename F::bits raw;
+    memcpy(&raw, value, sizeof raw);   // an I/O item need not be aligned
+    const unsigned exp = static_cast<unsigned>(raw >> F::frac_bits) & ((1u << F::exp_bits) - 1);
+    const bool fraction = (raw & ((static_cast<typename F::bits>(1) << F::frac_bits) - 1)) != 0;
+    const plain::Value v{static_cast<uint64_t>(raw), static_cast<uint64_t>(static_cast<u128>(raw) >> 64)};
+    const bool normal = exp != 0 && exp != (1u << F::exp_bits) - 1;
+    const int32_t written =
+        plain::field<F::digits>(v, normal, exp == 0 && fraction, w, k, d, w2, e, flags, buf, ext.bits, out_len);
+    if (written != plain::declined) return written;
+    return convert(describe<F>(value), w, k, d, w2, e, flags, buf, ext, out_len);
 }
 
 }  // namespace

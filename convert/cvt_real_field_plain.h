@@ -7,23 +7,32 @@
 // f_layout for such fields; a field they would fill with asterisks, and the
 // all-zero digits of F, are declined before anything is written, and the
 // general layout starts again.
-
-#include "convert/cvt_real_field.h"
+//
+// The lane is one template over the format's member of the digit engine,
+// inlined into each entry: the value's bits go to the engine directly.
+#pragma once
 
 #include <algorithm>
 
-namespace kestle::real_field {
-namespace {
+#include "convert/cvt_real_field.h"
+
+namespace kestle::real_field::plain {
 
 using namespace cvt_real;
 
-constexpr int32_t declined = -1;
-constexpr uint32_t subnormal_zero = 0x10000000;   // engine flag: subnormals give zeros
+inline constexpr int32_t declined = -1;
+inline constexpr uint32_t subnormal_zero = 0x10000000;   // engine flag: subnormals give zeros
 
-// The engine's digits for a value of the source, in `buf` (64 bytes).
-Digits digits_of(const Source &src, int64_t ndigits, int64_t frac, uint32_t engine_flags, char *buf) {
-    const cvtas_detail::Answer a =
-        src.engine(src.low, src.high, clamp32(ndigits), clamp32(frac), engine_flags, buf);
+// The value as the lane needs it.
+struct Value {
+    uint64_t low, high;
+};
+
+// The engine's digits for the value, in `buf` (64 bytes).
+template <cvtas_detail::digits_fn Engine>
+[[gnu::always_inline]] inline Digits digits_of(Value v, int64_t ndigits, int64_t frac, uint32_t engine_flags,
+                                               char *buf) {
+    const cvtas_detail::Answer a = Engine(v.low, v.high, clamp32(ndigits), clamp32(frac), engine_flags, buf);
     Digits g;
     g.p = buf + a.start;
     g.count = a.count;
@@ -33,16 +42,17 @@ Digits digits_of(const Source &src, int64_t ndigits, int64_t frac, uint32_t engi
     return g;
 }
 
-char decimal_char(uint32_t ext) { return (ext & xo::decimal_comma) ? ',' : '.'; }
+inline char decimal_char(uint32_t ext) { return (ext & xo::decimal_comma) ? ',' : '.'; }
 
 // E, D and ES: as e_layout without its modes.
-int32_t plain_e(const Source &src, int64_t w, int64_t k, int64_t d, int64_t e, uint32_t flags, char *out,
-                uint32_t ext, int32_t *out_len) {
+template <cvtas_detail::digits_fn Engine>
+[[gnu::always_inline]] inline int32_t e_field(Value v, int64_t w, int64_t k, int64_t d, int64_t e, uint32_t flags,
+                                              char *out, uint32_t ext, int32_t *out_len) {
     if (flags & es) k = 1;
     if (k <= -d || k >= d + 2) return declined;
     const int64_t ndigits = std::min(k > 0 ? d + 1 : d + k, w + 1);
     char work[stack_buffer / 2];
-    const Digits g = digits_of(src, ndigits, 0, (flags & ~f_form) | engine_exp, work);
+    const Digits g = digits_of<Engine>(v, ndigits, 0, (flags & ~f_form) | engine_exp, work);
     if (g.status != cvt_ok) return declined;
 
     const int64_t P = g.X - k;
@@ -100,11 +110,12 @@ int32_t plain_e(const Source &src, int64_t w, int64_t k, int64_t d, int64_t e, u
 }
 
 // F: as f_layout without its modes, in the whole field.
-int32_t plain_f(const Source &src, int64_t w, int64_t k, int64_t d, int64_t w2, uint32_t flags, char *out,
-                uint32_t ext, int32_t *out_len) {
+template <cvtas_detail::digits_fn Engine>
+[[gnu::always_inline]] inline int32_t f_field(Value v, int64_t w, int64_t k, int64_t d, int64_t w2, uint32_t flags,
+                                              char *out, uint32_t ext, int32_t *out_len) {
     k = std::max<int64_t>(k, -(int64_t{1} << 30) - d);
     char work[stack_buffer / 2];
-    const Digits g = digits_of(src, w - 1, d + k, flags | engine_fixed, work);
+    const Digits g = digits_of<Engine>(v, w - 1, d + k, flags | engine_fixed, work);
     if (g.status != cvt_ok) return declined;
 
     const bool sp = flags & plus_sign;
@@ -133,21 +144,21 @@ int32_t plain_f(const Source &src, int64_t w, int64_t k, int64_t d, int64_t w2, 
     return cvt_ok;
 }
 
-}  // namespace
-
-int32_t plain_field(const Source &src, int32_t w, int32_t k, int32_t d, int32_t w2, int32_t e, uint32_t flags,
-                    char *buf, uint32_t ext, int32_t *out_len) {
+// The field written, or `declined` with nothing written.  The lane takes
+// normal numbers, and subnormals the engine gives digits for.
+template <cvtas_detail::digits_fn Engine>
+[[gnu::always_inline]] inline int32_t field(Value v, bool normal, bool subnormal, int32_t w, int32_t k, int32_t d,
+                                            int32_t w2, int32_t e, uint32_t flags, char *buf, uint32_t ext,
+                                            int32_t *out_len) {
     if (w < 2 || d < 0 || e < 0 || w >= wide_field || d > wide_field) return declined;
     if ((flags & plain_excluded) || (ext & ~plain_ext)) return declined;
-    // Normal numbers, and subnormals the engine gives digits for.
-    const int32_t cls = src.cls < 0 ? -src.cls : src.cls;
-    if (cls != 3 && (cls != 2 || (flags & subnormal_zero))) return declined;
+    if (!normal && (!subnormal || (flags & subnormal_zero))) return declined;
     int32_t own_len;
     if (out_len == nullptr) out_len = &own_len;
-    if (flags & es) return plain_e(src, w, k, d, e, flags, buf, ext, out_len);
-    if (flags & f_form) return plain_f(src, w, k, d, w2, flags, buf, ext, out_len);
-    if (flags & e_form) return plain_e(src, w, k, d, e, flags, buf, ext, out_len);
+    if (flags & es) return e_field<Engine>(v, w, k, d, e, flags, buf, ext, out_len);
+    if (flags & f_form) return f_field<Engine>(v, w, k, d, w2, flags, buf, ext, out_len);
+    if (flags & e_form) return e_field<Engine>(v, w, k, d, e, flags, buf, ext, out_len);
     return declined;   // G
 }
 
-}  // namespace kestle::real_field
+}  // namespace kestle::real_field::plain
