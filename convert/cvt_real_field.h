@@ -137,12 +137,13 @@ int32_t infinity_field(const Call &c, int64_t avail, const Digits &text);
 // The status of a layout that met a NaN or an infinity.
 int32_t special_field(const Call &c, int64_t avail, const Digits &text);
 
-// A plain field: none of these modes, no extended bit but the decimal
-// comma, and no G choice before the layout.  Each layout has an instance of
-// its own for plain fields (Plain = true), where every test of the modes
-// folds away; the instance for every field (false) is the same code.
+// A plain field: none of these modes, no extended bits but the decimal
+// comma and the two signs of zeros, and no G choice before the layout.
+// Each layout has an instance of its own for plain fields (Plain = true),
+// where every test of the other modes folds away; the instance for every
+// field (false) is the same code.
 inline constexpr uint32_t plain_excluded = cvt_real::en | cvt_real::ex | cvt_real::minimal_width;
-inline constexpr uint32_t plain_ext = xo::decimal_comma;
+inline constexpr uint32_t plain_ext = xo::decimal_comma | xo::minus_zero | xo::minus_on_zero_digits;
 
 // Fw'.d with scale factor k into the first wf characters of the field.
 template <bool Plain>

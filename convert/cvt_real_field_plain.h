@@ -1,12 +1,12 @@
 // The plain lane of the real output layouts: Ew.d[Ee], Dw.d[Ee],
 // ESw.d[Ee] and Fw.d of nonzero finite values, in fields with none of the
-// modes only the general layout knows (EN, EX, G, minimal width, an
-// extended bit other than the decimal comma) and small enough for the
-// stack buffer.  Most fields a program writes are such fields, and here
-// they skip the general set-up.  The rules are those of e_layout and
-// f_layout for such fields; a field they would fill with asterisks, and the
-// all-zero digits of F, are declined before anything is written, and the
-// general layout starts again.
+// modes only the general layout knows (EN, EX, G, minimal width, extended
+// bits other than the decimal comma and the signs of zeros, which no value
+// here shows) and small enough for the stack buffer.  Most fields a program
+// writes are such fields, and here they skip the general set-up.  The rules
+// are those of e_layout and f_layout for such fields; a field they would
+// fill with asterisks, and the all-zero digits of F, are declined before
+// anything is written, and the general layout starts again.
 //
 // The lane is one template over the format's member of the digit engine,
 // inlined into each entry: the value's bits go to the engine directly.
