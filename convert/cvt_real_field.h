@@ -120,6 +120,54 @@ inline void put_decimal(char *end, uint64_t v, int64_t t) {
     else put_decimal_as(end, v, t);
 }
 
+// The writers the layouts share, each leftward from its end and returning
+// where it stopped.
+
+// The exponent's t digits of |P| and its sign.
+[[gnu::always_inline]] inline char *put_exponent(char *end, int64_t P, int64_t t) {
+    put_decimal(end, static_cast<uint64_t>(P < 0 ? -P : P), t);
+    char *p = end - t;
+    *--p = P < 0 ? '-' : '+';
+    return p;
+}
+
+// The E family's significand, d digits after the decimal character dc: k
+// of the digits before it (k > 0), or -k zeros after it and the zero before
+// it when `lead` (k <= 0).
+[[gnu::always_inline]] inline char *put_significand(char *end, const Digits &g, int64_t k, int64_t d, char dc,
+                                                    bool lead) {
+    char *p = end;
+    if (k > 0) {
+        p -= d + 1 - k;
+        copy_digits(p, g, k, d + 1 - k);
+        *--p = dc;
+        p -= k;
+        copy_digits(p, g, 0, k);
+    } else {
+        p -= d;
+        fill(p, -k, '0');
+        copy_digits(p - k, g, 0, d + k);
+        *--p = dc;
+        if (lead) *--p = '0';
+    }
+    return p;
+}
+
+// F's digits: d after the decimal character dc (zeros first when the value
+// starts below them), then the ip integer digits when ip >= 1.
+[[gnu::always_inline]] inline char *put_fixed(char *end, const Digits &g, int64_t ip, int64_t d, char dc) {
+    char *p = end - d;
+    const int64_t z = ip < 0 ? (-ip < d ? -ip : d) : 0;
+    fill(p, z, '0');
+    copy_digits(p + z, g, ip + z, d - z);
+    *--p = dc;
+    if (ip >= 1) {
+        p -= ip;
+        copy_digits(p, g, 0, ip);
+    }
+    return p;
+}
+
 // n asterisks, then blanks to the end of the field.
 inline int32_t stars(const Call &c, int64_t n, int32_t status) {
     if (n > c.w) n = c.w;

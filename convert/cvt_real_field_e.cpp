@@ -133,24 +133,10 @@ int32_t e_layout_as(Call &c, int64_t k, int64_t d) {
 
     // Written leftward from the end of its w characters; blanks before it
     // and, in a minimal-width field, after it.
-    char *p = c.out + w - t;
-    put_decimal(p + t, static_cast<uint64_t>(P < 0 ? -P : P), t);
-    *--p = P < 0 ? '-' : '+';
+    char *p = put_exponent(c.out + w, P, t);
     if (hex) *--p = 'P';
     else if (letter) *--p = (flags & d_letter) ? 'D' : 'E';
-    if (k > 0) {
-        p -= d + 1 - k;
-        copy_digits(p, g, k, d + 1 - k);
-        *--p = (ext & xo::decimal_comma) ? ',' : '.';
-        p -= k;
-        copy_digits(p, g, 0, k);
-    } else {
-        p -= d;
-        fill(p, -k, '0');
-        copy_digits(p - k, g, 0, d + k);
-        *--p = (ext & xo::decimal_comma) ? ',' : '.';
-        if (lead) *--p = '0';
-    }
+    p = put_significand(p, g, k, d, (ext & xo::decimal_comma) ? ',' : '.', lead);
     if (hex) {
         *--p = 'X';
         *--p = '0';

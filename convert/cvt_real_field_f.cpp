@@ -50,15 +50,8 @@ int32_t f_layout_as(Call &c, int64_t wf, int64_t k, int64_t d) {
     if (flags & minimal_width) wf = len;
     *c.out_len = static_cast<int32_t>(wf);
 
-    char *p = c.out + wf - d;
-    const int64_t z = ip < 0 ? (-ip < d ? -ip : d) : 0;
-    fill(p, z, '0');
-    copy_digits(p + z, g, ip + z, d - z);
-    *--p = (ext & xo::decimal_comma) ? ',' : '.';
-    if (ip >= 1) {
-        p -= ip;
-        copy_digits(p, g, 0, ip);
-    } else if (d == 0 || !(no_lead_zero || d + 2 > wf || (d + 2 == wf && s))) {
+    char *p = put_fixed(c.out + wf, g, ip, d, (ext & xo::decimal_comma) ? ',' : '.');
+    if (ip < 1 && (d == 0 || !(no_lead_zero || d + 2 > wf || (d + 2 == wf && s)))) {
         // The zero before the point takes place d + 2 from the right; it
         // never takes the sign's place.
         *--p = '0';

@@ -86,23 +86,9 @@ template <cvtas_detail::digits_fn Engine>
     }
     *out_len = static_cast<int32_t>(len);
 
-    char *p = out + w - t;
-    put_decimal(p + t, static_cast<uint64_t>(P < 0 ? -P : P), t);
-    *--p = P < 0 ? '-' : '+';
+    char *p = put_exponent(out + w, P, t);
     if (letter) *--p = (flags & d_letter) ? 'D' : 'E';
-    if (k > 0) {
-        p -= d + 1 - k;
-        copy_digits(p, g, k, d + 1 - k);
-        *--p = decimal_char(ext);
-        p -= k;
-        copy_digits(p, g, 0, k);
-    } else {
-        p -= d;
-        fill(p, -k, '0');
-        copy_digits(p - k, g, 0, d + k);
-        *--p = decimal_char(ext);
-        if (lead) *--p = '0';
-    }
+    p = put_significand(p, g, k, d, decimal_char(ext), lead);
     if (g.cls < -1) *--p = '-';
     else if (sp && p > out) *--p = '+';
     fill(out, p - out, ' ');
@@ -127,17 +113,8 @@ template <cvtas_detail::digits_fn Engine>
     if (len > w || (w2 != 0 && ip > w2)) return declined;
     *out_len = static_cast<int32_t>(w);
 
-    char *p = out + w - d;
-    const int64_t z = ip < 0 ? (-ip < d ? -ip : d) : 0;
-    fill(p, z, '0');
-    copy_digits(p + z, g, ip + z, d - z);
-    *--p = decimal_char(ext);
-    if (ip >= 1) {
-        p -= ip;
-        copy_digits(p, g, 0, ip);
-    } else if (d == 0 || !(d + 2 > w || (d + 2 == w && s))) {
-        *--p = '0';   // place d + 2 from the right, never the sign's
-    }
+    char *p = put_fixed(out + w, g, ip, d, decimal_char(ext));
+    if (ip < 1 && (d == 0 || !(d + 2 > w || (d + 2 == w && s)))) *--p = '0';   // place d + 2, never the sign's
     if (g.cls < -1) *--p = '-';
     else if (g.cls > 0 && sp) *--p = '+';
     fill(out, p - out, ' ');
