@@ -1,28 +1,20 @@
 // Integers to text: Iw.m of signed values, and unsigned values in any radix
-// from 2 to 16.  One template per integer width; the digits go to a small
-// stack buffer first so that an overflowing field is filled with '*' once,
-// never half written.
+// from 2 to 16.  One template per integer width.  The digit count is known
+// before anything is written (decimal fields of 8 or more characters count
+// first, the others convert into a small stack buffer), so an overflowing
+// field is filled with '*' once, never half written.
 
 #include <algorithm>
 #include <limits>
 #include <type_traits>
 
 #include "convert/cvt_int_text.h"
+#include "convert/cvt_text_words.h"
 
 namespace kestle::cvt_int {
 namespace {
 
-// "00" "01" ... "99": two decimal digits per division keep I editing well
-// ahead of the C library's printf.
-constexpr auto make_digit_pairs() {
-    struct pairs { char c[200]; } t{};
-    for (int i = 0; i < 100; ++i) {
-        t.c[2 * i] = static_cast<char>('0' + i / 10);
-        t.c[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return t;
-}
-constexpr auto digit_pairs = make_digit_pairs();
+using text_words::digit_pairs;
 
 // Writes the digits of v leftward ending just before end; returns their
 // count, 0 for a zero value (the minimum digit count supplies any zeros).
@@ -33,15 +25,45 @@ int decimal_digits(U v, char *end) {
         const unsigned r = static_cast<unsigned>(v % 100);
         v /= 100;
         p -= 2;
-        memcpy(p, &digit_pairs.c[2 * r], 2);
+        memcpy(p, &digit_pairs[2 * r], 2);
     }
     if (v >= 10) {
         p -= 2;
-        memcpy(p, &digit_pairs.c[2 * static_cast<unsigned>(v)], 2);
+        memcpy(p, &digit_pairs[2 * static_cast<unsigned>(v)], 2);
     } else if (v > 0) {
         *--p = static_cast<char>('0' + static_cast<unsigned>(v));
     }
     return static_cast<int>(end - p);
+}
+
+// A decimal field of 8 or more characters, written in place from the right:
+// the digits in words of eight (the leftmost word may put zeros left of
+// them), then zeros up to m digits, the sign and the blanks over the rest.
+template <class U>
+[[gnu::always_inline]] inline int32_t put_decimal_field(U magnitude, char sign, int32_t w, int32_t m, char *field) {
+    const int n = text_words::decimal_length(magnitude);
+    const int64_t shown = std::max<int64_t>(n, m);
+    const int64_t used = shown + (sign != 0);
+    if (used > w) return field_too_narrow(field, w);
+    char *const end = field + w;
+    char *p = end;
+    uint64_t v = magnitude;
+    for (; v >= 100000000; p -= 8) {
+        const uint64_t q = v / 100000000;
+        const uint64_t word = text_words::eight_digits(static_cast<uint32_t>(v - q * 100000000));
+        memcpy(p - 8, &word, 8);
+        v = q;
+    }
+    if (p - field >= 8) {
+        const uint64_t word = text_words::eight_digits(static_cast<uint32_t>(v));
+        memcpy(p - 8, &word, 8);
+    } else {
+        decimal_digits(static_cast<uint32_t>(v), p);
+    }
+    text_words::fill(end - shown, shown - n, '0');
+    if (sign != 0) end[-used] = sign;
+    text_words::fill(field, w - used, ' ');
+    return cvt_ok;
 }
 
 template <class U>
@@ -59,7 +81,7 @@ int radix_digits(U v, unsigned radix, char *end) {
 
 // The field: blanks, the sign (0 for none), zeros up to m digits, the digits.
 template <class U>
-int32_t put_field(U magnitude, char sign, int32_t w, int32_t m, unsigned radix, char *field) {
+[[gnu::noinline]] int32_t put_any_field(U magnitude, char sign, int32_t w, int32_t m, unsigned radix, char *field) {
     char buf[std::numeric_limits<U>::digits];   // radix 2 needs one per bit
     char *const end = buf + sizeof buf;
     const int n = radix_digits(magnitude, radix, end);
@@ -73,6 +95,13 @@ int32_t put_field(U magnitude, char sign, int32_t w, int32_t m, unsigned radix, 
     if (sign != 0) *--p = sign;
     fill(field, p - field, ' ');
     return cvt_ok;
+}
+
+template <class U>
+[[gnu::always_inline]] inline int32_t put_field(U magnitude, char sign, int32_t w, int32_t m, unsigned radix,
+                                                char *field) {
+    if (radix == 10 && w >= 8) return put_decimal_field(magnitude, sign, w, m, field);
+    return put_any_field(magnitude, sign, w, m, radix, field);
 }
 
 template <class S>

@@ -9,16 +9,17 @@
 #include "kestle/core.h"
 
 namespace kestle::real_field {
-namespace {
 
-int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
-}  // namespace
-
-void Call::ask(int64_t ndigits, int64_t frac, uint32_t engine_flags, char *buf, Digits &d) const {
-    // The engine leaves the class unwritten when asked for no digit.
-    d.cls = src->cls;
-    src->engine(*src, clamp32(ndigits), clamp32(frac), engine_flags, buf, d);
+void copy_digits_padded(char *dst, const Digits &g, int64_t from, int64_t n) {
+    if (n <= 0) return;
+    int64_t lo = from < 0 ? -from : 0;                       // zeros before the string
+    if (lo > n) lo = n;
+    int64_t hi = g.count - from;                             // end of the string in dst
+    if (hi > n) hi = n;
+    if (hi < lo) hi = lo;
+    fill(dst, lo, '0');
+    text_words::copy(dst + lo, g.p + from + lo, hi - lo);
+    fill(dst + hi, n - hi, '0');
 }
 
 int32_t convert(const Source &src, int32_t w, int32_t k, int32_t d, int32_t w2, int32_t e, uint32_t flags,
@@ -69,10 +70,11 @@ int32_t convert(const Source &src, int32_t w, int32_t k, int32_t d, int32_t w2, 
     } else if (flags & (es | ex)) {
         kk = 1;
     }
+    const bool plain = !(flags & plain_excluded) && !(ext.bits & ~plain_ext);
     int32_t status;
-    if (f) status = f_layout(c, w, kk, dd);
+    if (f) status = plain ? f_layout_as<true>(c, w, kk, dd) : f_layout(c, w, kk, dd);
     else if (g) status = g_choice(c, kk, dd);
-    else status = e_layout(c, kk, dd);
+    else status = plain ? e_layout_as<true>(c, kk, dd) : e_layout(c, kk, dd);
     if (heap != nullptr) for__free_vm(heap);
     return status;
 }

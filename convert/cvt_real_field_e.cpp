@@ -6,8 +6,6 @@
 
 #include <algorithm>
 
-#include "kestle/cvt_int.h"
-
 namespace kestle::real_field {
 namespace {
 
@@ -53,14 +51,20 @@ void engineering(Call &c, uint32_t engine_flags, bool zero, Digits &g, int64_t &
 
 }  // namespace
 
-int32_t e_layout(Call &c, int64_t k, int64_t d) {
-    const bool hex = c.flags & ex;
+template <bool Plain>
+int32_t e_layout_as(Call &c, int64_t k, int64_t d) {
+    // A plain field has none of these modes; their tests fold away.
+    const uint32_t flags = Plain ? c.flags & ~plain_excluded : c.flags;
+    const uint32_t ext = Plain ? c.ext & plain_ext : c.ext;
+    const bool etype = !Plain && c.etype;
+    const bool g_special = !Plain && c.g_special;
+    const bool hex = flags & ex;
     // Exponent mode even under a stray F bit; hexadecimal digits exist in the
     // engine only with the round-enable bit.
-    const uint32_t engine_flags = (c.flags & ~f_form) | engine_exp | (hex ? round_enable : 0);
+    const uint32_t engine_flags = (flags & ~f_form) | engine_exp | (hex ? round_enable : 0);
     uint32_t first_flags = engine_flags;
     int64_t ndigits;
-    if (c.g_special) {
+    if (g_special) {
         ndigits = c.w - 1;
     } else if (hex && d == 0) {
         ndigits = c.src->hex_count;
@@ -80,76 +84,71 @@ int32_t e_layout(Call &c, int64_t k, int64_t d) {
     const bool zero = g.status == cvt_zero_digits;
     if (zero) {
         // EX shows the sign of a negative zero; a positive one stays unsigned.
-        cls = hex && cls < 0 ? -3 : sign_to_print_for_zero(c.src->zero, cls, c.xbit(64), c.xbit(2), c.sp());
+        cls = hex && cls < 0 ? -3 : sign_to_print_for_zero(c.src->zero, cls, (ext & 64) != 0, (ext & 2) != 0, c.sp());
         k = 0;
         X = 0;
         g.count = 0;
     }
-    fill(c.out, c.w, ' ');
-    if (g.special()) return special_field(c, c.w, g);
+    if (g.special()) {
+        fill(c.out, c.w, ' ');
+        return special_field(c, c.w, g);
+    }
     if (hex && d == 0 && g.count >= 2) d = g.count - 1;
-    if (c.flags & en) engineering(c, engine_flags, zero, g, k, d, X, ndigits);
+    if (flags & en) engineering(c, engine_flags, zero, g, k, d, X, ndigits);
 
     const int64_t P = hex ? X - 4 * k : X - k;
     const int64_t digits = decimal_count(P);
     const int64_t s = cls < -1 || c.sp();
     bool letter = true;
     int64_t t;
-    if (c.flags & exp_digits) {
+    if (flags & exp_digits) {
         if (!c.as_needed && digits > c.e) return exponent_failure(c, ndigits, s);
         t = c.as_needed ? digits : c.e;
     } else {
-        if (c.e == 0 && !c.xbit(xo::keep_exponent_letter)) {
+        if (c.e == 0 && !(ext & xo::keep_exponent_letter)) {
             if (digits > 3) return stars(c, c.w, cvt_field_narrow);
             letter = digits < 3;   // a three-digit exponent takes the letter's place: +ddd
         }
         t = std::max<int64_t>({c.e, digits, 2});
     }
-    if (c.etype) letter = false;
+    if (etype) letter = false;
 
-    const bool no_lead_zero = c.xbit(16) || c.xbit(8);
+    const bool no_lead_zero = ext & (16 | 8);
     int64_t len = d + 2 + t + s + (hex ? 3 : letter);
     bool lead = false, optional = false;
     if (k <= 0) {
-        lead = d == 0 || hex || ((c.flags & minimal_width) && !no_lead_zero);
+        lead = d == 0 || hex || ((flags & minimal_width) && !no_lead_zero);
         optional = !lead && !no_lead_zero;
         len += lead;
     } else {
         ++len;
     }
     if (len > c.w) return stars(c, c.w, cvt_field_narrow);
-    const int64_t w = (c.flags & minimal_width) ? len : c.w;
+    const int64_t w = (flags & minimal_width) ? len : c.w;
     if (optional && len < w) {
         lead = true;
         ++len;
     }
     *c.out_len = static_cast<int32_t>(len);
 
-    char *p = c.out + w - t;
-    cvt_integer64_to_text(P < 0 ? -P : P, static_cast<int32_t>(t), static_cast<int32_t>(t), 0, p);
-    *--p = P < 0 ? '-' : '+';
+    // Written leftward from the end of its w characters; blanks before it
+    // and, in a minimal-width field, after it.
+    char *p = put_exponent(c.out + w, P, t);
     if (hex) *--p = 'P';
-    else if (letter) *--p = (c.flags & d_letter) ? 'D' : 'E';
-    if (k > 0) {
-        p -= d + 1 - k;
-        copy_digits(p, g, k, d + 1 - k);
-        *--p = c.decimal_char();
-        p -= k;
-        copy_digits(p, g, 0, k);
-    } else {
-        p -= d;
-        fill(p, -k, '0');
-        copy_digits(p - k, g, 0, d + k);
-        *--p = c.decimal_char();
-        if (lead) *--p = '0';
-    }
+    else if (letter) *--p = (flags & d_letter) ? 'D' : 'E';
+    p = put_significand(p, g, k, d, (ext & xo::decimal_comma) ? ',' : '.', lead);
     if (hex) {
         *--p = 'X';
         *--p = '0';
     }
     if (cls < -1) *--p = '-';
     else if (c.sp() && p > c.out) *--p = '+';
+    fill(c.out, p - c.out, ' ');
+    fill(c.out + w, c.w - w, ' ');
     return cvt_ok;
 }
+
+template int32_t e_layout_as<true>(Call &c, int64_t k, int64_t d);
+template int32_t e_layout_as<false>(Call &c, int64_t k, int64_t d);
 
 }  // namespace kestle::real_field

@@ -8,29 +8,36 @@
 
 namespace kestle::real_field {
 
-int32_t f_layout(Call &c, int64_t wf, int64_t k, int64_t d) {
+template <bool Plain>
+int32_t f_layout_as(Call &c, int64_t wf, int64_t k, int64_t d) {
     using namespace cvt_real;
+    // A plain field has none of these modes; their tests fold away.
+    const uint32_t flags = Plain ? c.flags & ~plain_excluded : c.flags;
+    const uint32_t ext = Plain ? c.ext & plain_ext : c.ext;
+    const bool etype = !Plain && c.etype;
     // A scale factor that puts every value far below the last place shown
     // gives zero or one unit there whatever its size; keeping it above
     // -2^30 keeps that unit's exponent inside the engine's range.
     k = std::max<int64_t>(k, -(int64_t{1} << 30) - d);
     Digits g;
     // At most wf - 1 digits fit beside the decimal character.
-    c.ask(wf - 1, d + k, c.flags | engine_fixed, c.work + c.half, g);
+    c.ask(wf - 1, d + k, flags | engine_fixed, c.work + c.half, g);
     int32_t cls = g.cls;
     int64_t X = g.X;
     if (g.status == cvt_zero_digits) {
-        cls = sign_to_print_for_zero(c.src->zero, cls, c.xbit(64), c.xbit(2), c.sp());
+        cls = sign_to_print_for_zero(c.src->zero, cls, (ext & 64) != 0, (ext & 2) != 0, c.sp());
         k = 0;
         X = 0;
         g.count = 0;
     }
-    fill(c.out, c.w, ' ');
-    if (g.special()) return special_field(c, wf, g);
+    if (g.special()) {
+        fill(c.out, c.w, ' ');
+        return special_field(c, wf, g);
+    }
 
     const int64_t s = cls < -1 || c.sp();
     const int64_t ip = k + X;   // integer digits
-    const bool no_lead_zero = c.xbit(16) || c.xbit(8);
+    const bool no_lead_zero = ext & (16 | 8);
     int64_t len = d + 1 + s;
     if (ip >= 1) {
         len += ip;
@@ -39,19 +46,12 @@ int32_t f_layout(Call &c, int64_t wf, int64_t k, int64_t d) {
     } else if (ip == 0 && len < wf && !no_lead_zero) {
         ++len;                  // the optional zero, counted only where it is written
     }
-    if (len > wf || (c.w2 != 0 && ip > c.w2)) return stars(c, c.w, c.etype ? cvt_record_overflow : cvt_field_narrow);
-    if (c.flags & minimal_width) wf = len;
+    if (len > wf || (c.w2 != 0 && ip > c.w2)) return stars(c, c.w, etype ? cvt_record_overflow : cvt_field_narrow);
+    if (flags & minimal_width) wf = len;
     *c.out_len = static_cast<int32_t>(wf);
 
-    char *p = c.out + wf - d;
-    const int64_t z = ip < 0 ? (-ip < d ? -ip : d) : 0;
-    fill(p, z, '0');
-    copy_digits(p + z, g, ip + z, d - z);
-    *--p = c.decimal_char();
-    if (ip >= 1) {
-        p -= ip;
-        copy_digits(p, g, 0, ip);
-    } else if (d == 0 || !(no_lead_zero || d + 2 > wf || (d + 2 == wf && s))) {
+    char *p = put_fixed(c.out + wf, g, ip, d, (ext & xo::decimal_comma) ? ',' : '.');
+    if (ip < 1 && (d == 0 || !(no_lead_zero || d + 2 > wf || (d + 2 == wf && s)))) {
         // The zero before the point takes place d + 2 from the right; it
         // never takes the sign's place.
         *--p = '0';
@@ -59,7 +59,13 @@ int32_t f_layout(Call &c, int64_t wf, int64_t k, int64_t d) {
     // A zero shown without its minus gets no '+' either: its place stays blank.
     if (cls < -1) *--p = '-';
     else if (cls > 0 && c.sp()) *--p = '+';
+    // Blanks before the number and after its wf characters.
+    fill(c.out, p - c.out, ' ');
+    fill(c.out + wf, c.w - wf, ' ');
     return cvt_ok;
 }
+
+template int32_t f_layout_as<true>(Call &c, int64_t wf, int64_t k, int64_t d);
+template int32_t f_layout_as<false>(Call &c, int64_t wf, int64_t k, int64_t d);
 
 }  // namespace kestle::real_field

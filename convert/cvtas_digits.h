@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "convert/cvtas_digits_api.h"
 #include "convert/cvtas_scaling.h"
 
 namespace kestle::cvtas_detail {
@@ -44,13 +45,13 @@ struct Request {
     unsigned mask;
 };
 
-inline bool mask_up(const Request &rq, bool neg, bool sticky, bool odd, bool round) {
+[[gnu::always_inline]] inline bool mask_up(const Request &rq, bool neg, bool sticky, bool odd, bool round) {
     return (rq.mask >> (8 * neg + 4 * sticky + 2 * odd + round)) & 1;
 }
 
 enum class Decision { down, up, unsure };
 
-inline Decision decide(const Request &rq, bool neg, bool odd, const Remainder &r) {
+[[gnu::always_inline]] inline Decision decide(const Request &rq, bool neg, bool odd, const Remainder &r) {
     constexpr uint64_t half = 1ULL << 63;
     bool round, sticky;
     if (r.err == 0) {
@@ -150,8 +151,8 @@ inline Result hex_digits(char *buf, const Request &rq, const Number &x, int avai
 // 32 fraction bits, rounded down when L >= 0 and up when L < 0 so that the
 // product never exceeds log10 |x|.  Its plain floor plus one is never above
 // the true X and at most one below it.
-inline int estimate_exponent(const Number &x) {
-    const int64_t L = 65536 * static_cast<int64_t>(x.E - 1) + static_cast<int64_t>((x.M >> 111) & 0xFFFF);
+[[gnu::always_inline]] inline int estimate_exponent(const Number &x) {
+    const int64_t L = 65536 * static_cast<int64_t>(x.E - 1) + static_cast<int64_t>((x.M64 >> 47) & 0xFFFF);
     const int64_t M = L >= 0 ? 0x4D104D42 : 0x4D104D43;
     return static_cast<int>((L * M) >> 48) + 1;
 }
@@ -167,7 +168,7 @@ struct Plan {
     bool up;            // (when decided) one unit
 };
 
-inline Plan make_plan(const Request &rq, int X, bool neg) {
+[[gnu::always_inline]] inline Plan make_plan(const Request &rq, int X, bool neg) {
     Plan p{};
     if (!rq.fixed) {
         p.m = rq.ndigits < max_digits ? static_cast<int>(rq.ndigits) : max_digits;
@@ -207,8 +208,55 @@ inline Plan make_plan(const Request &rq, int X, bool neg) {
 // output conversion, so it gets the integer paths instead.
 inline bool inexact_masked() { return (__builtin_ia32_stmxcsr() & 0x1000u) != 0; }
 
+// A finite nonzero value's magnitude, normal or subnormal.
 template <class Tr>
-Scaled scale(const Number &x, int X, const Plan &p, char *digits, const Request &rq, Decision &d) {
+Number number_of(typename Tr::bits_type bits) {
+    const cvtas_u128 raw = Tr::raw(bits);
+    const unsigned exp = static_cast<unsigned>(raw >> Tr::frac_bits) & ((1u << Tr::exp_bits) - 1);
+    const cvtas_u128 frac = raw & ((static_cast<cvtas_u128>(1) << Tr::frac_bits) - 1);
+    Number x;
+    x.neg = static_cast<bool>((raw >> (Tr::frac_bits + Tr::exp_bits)) & 1);
+    const cvtas_u128 sig = exp ? frac | (static_cast<cvtas_u128>(1) << Tr::frac_bits) : frac;
+    const int e2 = static_cast<int>(exp ? exp : 1) - Tr::bias - Tr::frac_bits;
+    const int width = 128 - (cvtas_hi(sig) ? __builtin_clzll(cvtas_hi(sig)) : 64 + __builtin_clzll(cvtas_lo(sig)));
+    x.E = e2 + width;
+    x.M = sig << (128 - width);
+    x.M64 = cvtas_hi(x.M);
+    x.M64_exact = cvtas_lo(x.M) == 0;
+    x.mag = Tr::magnitude(bits);
+    return x;
+}
+
+// What a scaling path settled: the digits' rounding when it answered.
+struct Outcome {
+    Scaled s;
+    Decision d;
+};
+
+// The paths that seldom run, out of line; they build their own copy of the
+// number from its bits, so that the common paths keep theirs in registers.
+template <class Tr>
+[[gnu::noinline]] Outcome precise_scale(typename Tr::bits_type bits, int q, int m, char *digits, bool nearest,
+                                        unsigned mask) {
+    const Number x = number_of<Tr>(bits);
+    Request rq{};   // only the rounding matters here
+    rq.nearest = nearest;
+    rq.mask = mask;
+    Decision d = Decision::down;
+    Remainder rem{};
+    auto settle = [&](Scaled got) {
+        if (got != Scaled::digits) return got;
+        d = decide(rq, x.neg, m > 0 && ((digits[m - 1] - '0') & 1), rem);
+        return d == Decision::unsure ? Scaled::unsure : Scaled::digits;
+    };
+    Scaled s = settle(path_128(x, q, m, digits, rem));
+    if (s == Scaled::unsure) s = settle(exact_path<Tr::big_words>(x, q, m, digits, rem));
+    return {s, d};
+}
+
+template <class Tr>
+[[gnu::always_inline]] inline Scaled scale(typename Tr::bits_type bits, const Number &x, int X, const Plan &p,
+                                           char *digits, const Request &rq, Decision &d) {
     Remainder rem{};
     Scaled s;
     auto settle = [&](Scaled got) {
@@ -226,13 +274,14 @@ Scaled scale(const Number &x, int X, const Plan &p, char *digits, const Request 
         s = settle(path_64(x, p.q, p.m, digits, rem));
         if (s != Scaled::unsure) return s;
     }
-    s = settle(path_128(x, p.q, p.m, digits, rem));
-    if (s != Scaled::unsure) return s;
-    return settle(exact_path<Tr::big_words>(x, p.q, p.m, digits, rem));
+    const Outcome got = precise_scale<Tr>(bits, p.q, p.m, digits, rq.nearest, rq.mask);
+    d = got.d;
+    return got.s;
 }
 
 template <class Tr>
-Result decimal_digits(char *buf, const Request &rq, const Number &x) {
+[[gnu::always_inline]] inline Result decimal_digits(typename Tr::bits_type bits, char *buf, const Request &rq,
+                                                    const Number &x) {
     int X = estimate_exponent(x);
     Plan p;
     Decision d = Decision::down;
@@ -242,7 +291,7 @@ Result decimal_digits(char *buf, const Request &rq, const Number &x) {
             d = p.up ? Decision::up : Decision::down;
             break;
         }
-        if (scale<Tr>(x, X, p, buf + 1, rq, d) != Scaled::too_big) break;
+        if (scale<Tr>(bits, x, X, p, buf + 1, rq, d) != Scaled::too_big) break;
         ++X;
     }
     if (p.tiny) {
@@ -277,22 +326,36 @@ struct Decoded {
     cvtas_u128 frac;    // fraction field
 };
 
+inline Answer answer(const Result &r, int class_code, bool classified) {
+    return {r.count, r.exponent, static_cast<int8_t>(r.start), static_cast<int8_t>(r.status),
+            static_cast<int8_t>(class_code), classified};
+}
+
+inline Request make_request(int32_t ndigits, int32_t frac, uint32_t flags) {
+    Request rq;
+    rq.ndigits = ndigits;
+    rq.frac = frac;
+    rq.flags = flags;
+    rq.fixed = (flags & flag_fixed) != 0;
+    const unsigned r = (flags & (flag_ext | flag_round_low)) ? (flags >> 22) & 7 : 0;
+    rq.nearest = r == 0 || r >= 6;
+    rq.mask = cvtas_round_up_mask[r];
+    return rq;
+}
+
+// Every value and request; `digits` takes the common ones itself.
 template <class Tr>
-char *convert(typename Tr::bits_type bits, int32_t ndigits, int32_t frac, uint32_t flags, char *buf,
-              int32_t *start, int32_t *end, int32_t *exponent, int32_t *class_code, int32_t *status) {
+[[gnu::noinline]] Answer all_digits(typename Tr::bits_type bits, int32_t ndigits, int32_t frac, uint32_t flags,
+                                    char *buf) {
     Result res;
+    Answer a;
+    a.classified = ndigits >= 1;
+    a.class_code = 0;
     if (ndigits < 1) {
         buf[0] = '0';
         res = {0, 1, 1, 11};
     } else {
-        Request rq{};
-        rq.ndigits = ndigits;
-        rq.frac = frac;
-        rq.flags = flags;
-        rq.fixed = (flags & flag_fixed) != 0;
-        const unsigned r = (flags & (flag_ext | flag_round_low)) ? (flags >> 22) & 7 : 0;
-        rq.nearest = r == 0 || r >= 6;
-        rq.mask = cvtas_round_up_mask[r];
+        const Request rq = make_request(ndigits, frac, flags);
 
         const cvtas_u128 raw = Tr::raw(bits);
         const Decoded v{static_cast<bool>((raw >> (Tr::frac_bits + Tr::exp_bits)) & 1),
@@ -306,39 +369,69 @@ char *convert(typename Tr::bits_type bits, int32_t ndigits, int32_t frac, uint32
             if (!nan) cls = 4;
             else if ((flags & flag_ext) && (flags & flag_c_texts)) cls = (v.frac >> (Tr::frac_bits - 1)) ? 5 : 6;
             else cls = 0;
-            *class_code = sign * cls;
+            a.class_code = sign * cls;
             res = special_text(buf, rq, nan);
         } else {
             cls = v.exp ? 3 : (v.frac ? 2 : 1);
-            *class_code = sign * cls;
+            a.class_code = sign * cls;
             if (cls == 1 || (cls == 2 && (flags & flag_sub_zero))) {
                 res = zero_result(buf, rq);
             } else {
-                Number x{};
-                x.neg = v.neg;
-                const cvtas_u128 sig = v.exp ? v.frac | (static_cast<cvtas_u128>(1) << Tr::frac_bits) : v.frac;
-                const int e2 = static_cast<int>(v.exp ? v.exp : 1) - Tr::bias - Tr::frac_bits;
-                const int width = 128 - (cvtas_hi(sig) ? __builtin_clzll(cvtas_hi(sig)) : 64 + __builtin_clzll(cvtas_lo(sig)));
-                x.E = e2 + width;
-                x.M = sig << (128 - width);
-                x.M64 = cvtas_hi(x.M);
-                x.M64_exact = cvtas_lo(x.M) == 0;
-                const int tz = cvtas_lo(sig) ? __builtin_ctzll(cvtas_lo(sig)) : 64 + __builtin_ctzll(cvtas_hi(sig));
-                x.sig = sig >> tz;
-                x.e2 = e2 + tz;
-                x.mag = Tr::magnitude(bits);
+                const Number x = number_of<Tr>(bits);
                 if ((flags & flag_ext) && (flags & flag_hex)) res = hex_digits(buf, rq, x, Tr::hex_avail);
-                else res = decimal_digits<Tr>(buf, rq, x);
+                else res = decimal_digits<Tr>(bits, buf, rq, x);
                 if (flags & flag_strip) strip_zeros(buf, res);
             }
         }
     }
     buf[res.start + res.count] = '\0';
-    if (start) *start = res.start;
-    if (end) *end = res.start + res.count;
-    *exponent = res.exponent;
-    if (status) *status = res.status;
-    return buf + res.start;
+    return answer(res, a.class_code, a.classified);
+}
+
+// Decimal digits of a normal number, the common request, decoded in the
+// value's own width; everything else is left to all_digits.
+template <class Tr>
+[[gnu::always_inline]] inline Answer digits(typename Tr::bits_type bits, int32_t ndigits, int32_t frac,
+                                            uint32_t flags, char *buf) {
+    using B = typename Tr::bits_type;
+    constexpr unsigned exp_max = (1u << Tr::exp_bits) - 1;
+    const unsigned exp = static_cast<unsigned>(bits >> Tr::frac_bits) & exp_max;
+    if (ndigits < 1 || exp == 0 || exp == exp_max || ((flags & flag_ext) && (flags & flag_hex)))
+        return all_digits<Tr>(bits, ndigits, frac, flags, buf);
+    const Request rq = make_request(ndigits, frac, flags);
+    Number x;
+    x.neg = (bits >> (Tr::frac_bits + Tr::exp_bits)) & 1;
+    x.E = static_cast<int>(exp) - Tr::bias + 1;
+    // The significand with its leading one, at the top of M.
+    const B sig = (bits & ((static_cast<B>(1) << Tr::frac_bits) - 1)) | (static_cast<B>(1) << Tr::frac_bits);
+    if constexpr (Tr::frac_bits < 64) {
+        x.M64 = static_cast<uint64_t>(sig) << (63 - Tr::frac_bits);
+        x.M = static_cast<cvtas_u128>(x.M64) << 64;
+        x.M64_exact = true;
+    } else {
+        x.M = static_cast<cvtas_u128>(sig) << (127 - Tr::frac_bits);
+        x.M64 = cvtas_hi(x.M);
+        x.M64_exact = cvtas_lo(x.M) == 0;
+    }
+    x.mag = Tr::magnitude(bits);
+    Result res = decimal_digits<Tr>(bits, buf, rq, x);
+    if (flags & flag_strip) strip_zeros(buf, res);
+    buf[res.start + res.count] = '\0';
+    return answer(res, x.neg ? -3 : 3, true);
+}
+
+// The exported members' body: the answer through the caller's pointers.
+template <class Tr>
+[[gnu::always_inline]] inline char *convert(typename Tr::bits_type bits, int32_t ndigits, int32_t frac,
+                                            uint32_t flags, char *buf, int32_t *start, int32_t *end,
+                                            int32_t *exponent, int32_t *class_code, int32_t *status) {
+    const Answer a = digits<Tr>(bits, ndigits, frac, flags, buf);
+    if (a.classified) *class_code = a.class_code;
+    if (start) *start = a.start;
+    if (end) *end = a.start + a.count;
+    *exponent = a.exponent;
+    if (status) *status = a.status;
+    return buf + a.start;
 }
 
 }  // namespace kestle::cvtas_detail

@@ -21,13 +21,20 @@ struct traits_s {
 };
 
 }  // namespace
+
+Answer digits_s(uint64_t low, [[maybe_unused]] uint64_t high, int32_t ndigits, int32_t frac, uint32_t flags,
+                char *buf) {
+    return digits<traits_s>(static_cast<uint32_t>(low), ndigits, frac, flags, buf);
+}
+
 }  // namespace kestle::cvtas_detail
 
 extern "C" KESTLE_EXPORT char *cvtas_s_to_a(int32_t ndigits, int32_t frac, uint32_t flags, char *buf, int32_t *start,
                                             int32_t *end, int32_t *exponent, int32_t *class_code, int32_t *status,
                                             float value) {
-    return kestle::cvtas_detail::convert<kestle::cvtas_detail::traits_s>(
-        std::bit_cast<uint32_t>(value), ndigits, frac, flags, buf, start, end, exponent, class_code, status);
+    using namespace kestle::cvtas_detail;
+    return convert<traits_s>(std::bit_cast<uint32_t>(value), ndigits, frac, flags, buf, start, end, exponent,
+                             class_code, status);
 }
 
 extern "C" KESTLE_EXPORT const cvtas_globals_binary32 cvtas_globals_s = {

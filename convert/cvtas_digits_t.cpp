@@ -22,13 +22,20 @@ struct traits_t {
 };
 
 }  // namespace
+
+Answer digits_t(uint64_t low, [[maybe_unused]] uint64_t high, int32_t ndigits, int32_t frac, uint32_t flags,
+                char *buf) {
+    return digits<traits_t>(low, ndigits, frac, flags, buf);
+}
+
 }  // namespace kestle::cvtas_detail
 
 extern "C" KESTLE_EXPORT char *cvtas_t_to_a(int32_t ndigits, int32_t frac, uint32_t flags, char *buf, int32_t *start,
                                             int32_t *end, int32_t *exponent, int32_t *class_code, int32_t *status,
                                             double value) {
-    return kestle::cvtas_detail::convert<kestle::cvtas_detail::traits_t>(
-        std::bit_cast<uint64_t>(value), ndigits, frac, flags, buf, start, end, exponent, class_code, status);
+    using namespace kestle::cvtas_detail;
+    return convert<traits_t>(std::bit_cast<uint64_t>(value), ndigits, frac, flags, buf, start, end, exponent,
+                             class_code, status);
 }
 
 extern "C" KESTLE_EXPORT const cvtas_globals_binary64 cvtas_globals_t = {

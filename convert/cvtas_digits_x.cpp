@@ -23,14 +23,20 @@ struct traits_x {
 };
 
 }  // namespace
+
+Answer digits_x(uint64_t low, uint64_t high, int32_t ndigits, int32_t frac, uint32_t flags,
+                char *buf) {
+    return digits<traits_x>(cvtas_make_u128(high, low), ndigits, frac, flags, buf);
+}
+
 }  // namespace kestle::cvtas_detail
 
 extern "C" KESTLE_EXPORT char *cvtas_x_to_a(uint64_t value_low, uint64_t value_high, int32_t ndigits, int32_t frac,
                                             uint32_t flags, char *buf, int32_t *start, int32_t *end,
                                             int32_t *exponent, int32_t *class_code, int32_t *status) {
-    return kestle::cvtas_detail::convert<kestle::cvtas_detail::traits_x>(
-        kestle::cvtas_make_u128(value_high, value_low), ndigits, frac, flags, buf, start, end, exponent,
-        class_code, status);
+    using namespace kestle::cvtas_detail;
+    return convert<traits_x>(kestle::cvtas_make_u128(value_high, value_low), ndigits, frac, flags, buf, start, end,
+                             exponent, class_code, status);
 }
 
 extern "C" KESTLE_EXPORT const cvtas_globals_binary128 cvtas_globals_x = {

@@ -96,7 +96,7 @@ inline Approx small_power(const Scan &s, int e) {
             ++EN;
         }
     }
-    const cvtas_p64 p = e >= -47 && e <= 47 ? cvtas_main_p64(e) : cvtas_pow10_64(e);   // one entry inline
+    const cvtas_p64 p = cvtas_pow10_64(e);
     cvtas_u128 P = static_cast<cvtas_u128>(n64) * p.m;
     int64_t E = EN + p.b;
     if (!(P >> 127)) {

@@ -1,5 +1,5 @@
 // The plainest texts of binary32 and binary64, read and converted in one
-// pass: a sign, at most 19 significant digits with a plain decimal
+// pass: a sign, at most 19 digits (leading zeros included) with a plain decimal
 // character, an exponent of at most four digits after E, D, Q or a sign,
 // nothing after it, and a normal result.  binary64 values of at most 53
 // bits times 10^-22 to 10^22 are one operation of the processor when its
@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "convert/cvt_text_words.h"
 #include "convert/cvtas_pow10.h"
 #include "kestle/cvtas_parse.h"
 
@@ -28,17 +29,11 @@ inline unsigned digit_of(char c) { return static_cast<unsigned>(static_cast<unsi
         uint64_t v;
         __builtin_memcpy(&v, p, 8);                 // the first character in the low byte
         const uint64_t dv = v - 0x3030303030303030ull;
-        // The first byte that is no digit: it - '0' borrows or it + 0x46 carries
-        // into its top bit (bytes after it may be wrongly marked, never before).
-        const uint64_t not_digit = ((v + 0x4646464646464646ull) | dv) & 0x8080808080808080ull;
+        const uint64_t not_digit = text_words::non_digit_bytes(v);
         const int n = not_digit ? __builtin_ctzll(not_digit) >> 3 : 8;
         if (n == 0) return p;
         // The n digits moved to the top bytes, zeros before them.
-        uint64_t x = n == 8 ? dv : dv << (8 * (8 - n));
-        x = x * 10 + (x >> 8);
-        x = (((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-             (((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
-        w = w * cvtas_pten_word[n] + x;
+        w = w * cvtas_pten_word[n] + text_words::eight_digit_value(n == 8 ? dv : dv << (8 * (8 - n)));
         p += n;
         if (n < 8) return p;
     }
@@ -66,13 +61,14 @@ inline unsigned digit_of(char c) { return static_cast<unsigned>(static_cast<unsi
     return true;
 }
 
-// A significand of at most seven digits with its decimal character, all
-// within the next eight characters and the first digit not 0 ("1.23456E"):
-// one word read, the character after the digits found and the decimal
-// character taken out by bit tricks, and the digits converted together.
+// A significand whose decimal character lies within the next eight
+// characters ("1.23456E", "1.2345678901"): one word
+// read, the character after the digits found and the decimal character taken
+// out by bit tricks, and the digits converted together.  When digits fill the
+// word after the decimal character, `runs_on` asks the caller for the rest.
 // False leaves everything to the character-by-character reading.
 [[gnu::always_inline]] inline bool short_significand(const char *&p, const char *end, unsigned char decimal,
-                                                     uint64_t &w, int64_t &sig, int64_t &X) {
+                                                     uint64_t &w, int64_t &n_read, int64_t &X, bool &runs_on) {
     if (end - p < 8) return false;
     uint64_t v;
     __builtin_memcpy(&v, p, 8);                     // the first character in the low byte
@@ -81,21 +77,16 @@ inline unsigned digit_of(char c) { return static_cast<unsigned>(static_cast<unsi
     const uint64_t low7 = v & ~tops;
     const uint64_t not_digit = ((low7 + 0x46 * ones) | ~((low7 | tops) - 0x30 * ones) | v) & tops;
     const int point = __builtin_ctzll(not_digit | (1ULL << 63)) >> 3;   // first non-digit byte
-    if (point == 0 || point == 7 || static_cast<unsigned char>(v >> (8 * point)) != decimal || (v & 0xFF) == '0')
-        return false;
+    if (point == 0 || point == 7 || static_cast<unsigned char>(v >> (8 * point)) != decimal) return false;
     const uint64_t after = not_digit & (~0ULL << (8 * point + 8));
-    if (!after) return false;                       // the digits run on: the long way
-    const int stop = __builtin_ctzll(after) >> 3;   // the first non-digit after the point
+    runs_on = !after;
+    const int stop = after ? __builtin_ctzll(after) >> 3 : 8;   // the first non-digit after the point
     // The point taken out: the bytes above it moved down one.
     const uint64_t below = (1ULL << (8 * point)) - 1;
     const uint64_t digits = ((v & below) | ((v >> 8) & ~below)) - 0x30 * ones;
-    const int n = stop - 1;                          // 1 to 7
-    uint64_t x = digits << (8 * (8 - n));            // the n digits at the top, zeros before them
-    x = x * 10 + (x >> 8);
-    x = (((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-         (((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
-    w = x;
-    sig = n;
+    const int n = stop - 1;                          // 1 to 7 (the word's top byte is cut off below)
+    w = text_words::eight_digit_value(digits << (8 * (8 - n)));   // the n digits at the top, zeros before them
+    n_read = n;
     X = -(stop - point - 1);
     p += stop;
     return true;
@@ -122,28 +113,31 @@ template <class Tr>
     bool neg = false;
     if (p < end && (*p == '-' || *p == '+')) neg = *p++ == '-';
     uint64_t w = 0;
-    int64_t sig, X;
-    if (!short_significand(p, end, decimal, w, sig, X)) {
-        while (p < end && *p == '0') ++p;
-        const char *first = p;
-        unsigned dg;
-        while (p < end && (dg = digit_of(*p)) < 10) {
-            w = w * 10 + dg;
-            ++p;
+    // n digits read, leading zeros included; value w * 10^X.
+    int64_t n, X;
+    bool runs_on;
+    if (short_significand(p, end, decimal, w, n, X, runs_on)) {
+        if (runs_on) {
+            const char *from = p;
+            p = digit_run(p, end, w);
+            n += p - from;
+            X -= p - from;
         }
-        sig = p - first;
+    } else {
+        const char *first = p;
+        p = digit_run(p, end, w);
+        n = p - first;
         X = -static_cast<int64_t>(d);
         if (p < end && static_cast<unsigned char>(*p) == decimal) {
             const char *after = ++p;
-            if (sig == 0)
-                while (p < end && *p == '0') ++p;
-            const char *from = p;
             p = digit_run(p, end, w);
-            sig += p - from;
+            n += p - after;
             X = -(p - after);
         }
-        if (static_cast<uint64_t>(sig - 1) > 18) return false;   // zeros and long digit strings: the general path
     }
+    // No digit, only zeros (their sign is the general path's), or more
+    // digits than w holds exactly.
+    if (w == 0 || n > 19) return false;
     if (p == end) {
         X -= k;
     } else {
@@ -159,8 +153,17 @@ template <class Tr>
         X += eneg ? -ev : ev;
         if (opts & CVTAS_IN_SCALE_ALWAYS) X -= k;
     }
-    if (sig + X > Tr::pre_high || sig + X < Tr::pre_low) return false;
+    // n + X is the leading digit's place or beyond it (leading zeros).
+    if (n + X > Tr::pre_high || n + X < Tr::pre_low) return false;
 
+    if (X == 0 && w <= (1ULL << Tr::p)) {
+        // An integer the format holds exactly: its conversion rounds nothing,
+        // whatever the mode, and raises no flag.
+        const int64_t sw = neg ? -static_cast<int64_t>(w) : static_cast<int64_t>(w);
+        if constexpr (Tr::p == 53) bits = __builtin_bit_cast(uint64_t, static_cast<double>(sw));
+        else bits = __builtin_bit_cast(uint32_t, static_cast<float>(sw));
+        return true;
+    }
     if constexpr (Tr::p == 53) {
         if (w <= (1ULL << 53) && static_cast<uint64_t>(X + 22) <= 44 && processor_rounds_as(opts)) {
             // One operation of the processor on exact operands, rounded once
@@ -179,7 +182,7 @@ template <class Tr>
     // N times the 64-bit mantissa of 10^X: 0.P * 2^E.
     const int e = static_cast<int>(X);
     const int lz = __builtin_clzll(w);
-    const cvtas_p64 pw = e >= -47 && e <= 47 ? cvtas_main_p64(e) : cvtas_pow10_64(e);
+    const cvtas_p64 pw = cvtas_pow10_64(e);
     cvtas_u128 P = static_cast<cvtas_u128>(w << lz) * pw.m;
     // Normalised without a branch: the top bit is as often clear as set.
     const int low = static_cast<int>(1 - (P >> 127));

@@ -1,9 +1,10 @@
-// Powers of ten for both decimal engines, assembled from the generated
-// tables: one main entry, or a map entry times a main entry, or (128 bits
-// only) the four very large factors first.  Each result carries a count of
-// the rounded values that went into it; every one is within half a unit of
-// its last place, so the relative error is below count * 2^-64 (64-bit) or
-// count * 2^-128 (128-bit).  A count of 0 means exact.
+// Powers of ten for both decimal engines, from the generated tables: for
+// binary64 and 64-bit mantissas one directly indexed entry per power; for
+// 128-bit mantissas a map entry times a main entry, and the four very large
+// factors first.  Each result carries a count of the rounded values that
+// went into it; every one is within half a unit of its last place, so the
+// relative error is below count * 2^-64 (64-bit) or count * 2^-128
+// (128-bit).  A count of 0 means exact.
 #pragma once
 
 #include <cstdint>
@@ -46,31 +47,19 @@ inline cvtas_map_entry cvtas_map_huge(const uint16_t *map, int k) {
 
 // ---- binary64 ---------------------------------------------------------------
 
-inline constexpr int cvtas_pow10_t_max = 307;   // |k| served by cvtas_pow10_t
+inline constexpr int cvtas_pow10_t_max = sizeof cvtas_pten_t_wide / sizeof cvtas_pten_t_wide[0] / 2;
 
-// 10^k in binary64 for |k| <= 307: a main entry (exact for 0..22), or the
-// product of a map entry and a main entry, formed in the processor's
-// arithmetic under the caller's rounding mode (one more rounding).
+// 10^k in binary64 for |k| <= cvtas_pow10_t_max (exact for 0..22).
 struct cvtas_p_t {
     double value;
     int rounded;   // table entries that are not exact
     int products;  // binary64 multiplications performed
 };
 
+static_assert(sizeof cvtas_pten_t_wide / sizeof cvtas_pten_t_wide[0] == 2 * cvtas_pow10_t_max + 1);
+
 inline cvtas_p_t cvtas_pow10_t(int k) {
-    if (k >= -47 && k <= 47) return {cvtas_pten_t[k + 47], (k < 0 || k > 22) ? 1 : 0, 0};
-    int rest;
-    double big;
-    if (k < 0) {
-        const cvtas_map_entry e = cvtas_map_tiny(cvtas_tiny_pten_t_map, -k);
-        big = cvtas_tiny_pten_t[e.index];
-        rest = e.T + k;
-    } else {
-        const cvtas_map_entry e = cvtas_map_huge(cvtas_huge_pten_t_map, k);
-        big = cvtas_huge_pten_t[e.index];
-        rest = k - e.T;
-    }
-    return {big * cvtas_pten_t[rest + 47], 1 + (rest > 22 ? 1 : 0), 1};
+    return {cvtas_pten_t_wide[k + cvtas_pow10_t_max], (k < 0 || k > 22) ? 1 : 0, 0};
 }
 
 // ---- 64-bit mantissas -------------------------------------------------------
@@ -84,41 +73,12 @@ struct cvtas_p64 {
     int rounded;
 };
 
-// Two mantissas multiplied and rounded back to 64 bits by adding the top
-// dropped bit (a carry gives 2^63 and one more in the exponent).
-inline cvtas_p64 cvtas_mul_p64(cvtas_p64 x, cvtas_p64 y) {
-    cvtas_u128 p = static_cast<cvtas_u128>(x.m) * y.m;
-    int b = x.b + y.b;
-    if (!(p >> 127)) {
-        p <<= 1;
-        --b;
-    }
-    uint64_t m = cvtas_hi(p);
-    const uint64_t dropped = cvtas_lo(p);
-    if (dropped >> 63) {
-        if (++m == 0) {
-            m = 1ULL << 63;
-            ++b;
-        }
-    }
-    return {m, b, x.rounded + y.rounded + (dropped != 0 ? 1 : 0)};
-}
+// 10^k for cvtas_pow10_64_min <= k <= cvtas_pow10_64_max (exact for 0..27).
+static_assert(sizeof cvtas_pten_64_wide / sizeof cvtas_pten_64_wide[0] == cvtas_pow10_64_max - cvtas_pow10_64_min + 1);
 
-inline cvtas_p64 cvtas_main_p64(int k) {   // -47 <= k <= 47
-    return {cvtas_pten_64[k + 47], cvtas_pten_64_bexp[k + 47], (k < 0 || k > 27) ? 1 : 0};
-}
-
-// 10^k for cvtas_pow10_64_min <= k <= cvtas_pow10_64_max.
 inline cvtas_p64 cvtas_pow10_64(int k) {
-    if (k >= -47 && k <= 47) return cvtas_main_p64(k);
-    if (k < 0) {
-        const cvtas_map_entry e = cvtas_map_tiny(cvtas_tiny_pten_64_map, -k);
-        const cvtas_p64 big{cvtas_tiny_pten_64[e.index], cvtas_tiny_pten_64_bexp[e.index], 1};
-        return cvtas_mul_p64(big, cvtas_main_p64(e.T + k));
-    }
-    const cvtas_map_entry e = cvtas_map_huge(cvtas_huge_pten_64_map, k);
-    const cvtas_p64 big{cvtas_huge_pten_64[e.index], cvtas_huge_pten_64_bexp[e.index], 1};
-    return cvtas_mul_p64(big, cvtas_main_p64(k - e.T));
+    const int i = k - cvtas_pow10_64_min;
+    return {cvtas_pten_64_wide[i], cvtas_pten_64_wide_bexp[i], static_cast<unsigned>(k) > 27 ? 1 : 0};
 }
 
 // ---- 128-bit mantissas ------------------------------------------------------

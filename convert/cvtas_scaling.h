@@ -13,20 +13,19 @@
 #include <cstdint>
 
 #include "convert/cvtas_bigint.h"
+#include "convert/cvt_text_words.h"
 #include "convert/cvtas_pow10.h"
 
 namespace kestle::cvtas_detail {
 
 // A finite nonzero magnitude: |x| = 0.M * 2^E (M read as a binary fraction,
-// its top bit set) = sig * 2^e2 (sig odd).
+// its top bit set).
 struct Number {
     bool neg;
     int E;
     cvtas_u128 M;
     uint64_t M64;        // top 64 bits of M
     bool M64_exact;      // M has no bits below its top 64
-    cvtas_u128 sig;
-    int e2;
     double mag;          // |x| as binary64 (binary32 and binary64 only)
 };
 
@@ -41,27 +40,40 @@ struct Remainder {
 
 enum class Scaled { digits, too_big, unsure };
 
-// Writes exactly m digits of d (d < 10^m, leading zeros kept).
-inline void write_digits(char *out, uint64_t d, int m) {
-    static constexpr char pairs[201] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
+// Writes exactly m digits of d (d < 10^m, leading zeros kept): blocks of 8
+// from the right, then the rest from the last bytes of one more block.
+[[gnu::always_inline]] inline void write_digits(char *out, uint64_t d, int m) {
     char *p = out + m;
-    while (p - out >= 2) {
-        const unsigned two = static_cast<unsigned>(d % 100);
-        d /= 100;
-        p -= 2;
-        p[0] = pairs[2 * two];
-        p[1] = pairs[2 * two + 1];
+    while (p - out >= 8) {
+        const uint64_t q = d / 100000000;
+        const uint64_t w = text_words::eight_digits(static_cast<uint32_t>(d - q * 100000000));
+        p -= 8;
+        __builtin_memcpy(p, &w, 8);
+        d = q;
     }
-    if (p > out) *--p = static_cast<char>('0' + d % 10);
+    const int r = static_cast<int>(p - out);
+    if (r <= 1) {
+        if (r) *out = static_cast<char>('0' + d);
+        return;
+    }
+    uint64_t w = text_words::eight_digits(static_cast<uint32_t>(d)) >> (8 * (8 - r));
+    if (r & 4) {
+        __builtin_memcpy(out, &w, 4);
+        w >>= 32;
+        out += 4;
+    }
+    if (r & 2) {
+        __builtin_memcpy(out, &w, 2);
+        w >>= 16;
+        out += 2;
+    }
+    if (r & 1) *out = static_cast<char>(w);
 }
 
 // The integer-part paths share the boundary checks: an integer part of m + 1
 // digits means the exponent was one too low; one that the error could carry
 // across 10^m is left to a better path (the carry decides the start offset).
-inline Scaled finish_integer(uint64_t d, int m, char *digits, Remainder &rem) {
+[[gnu::always_inline]] inline Scaled finish_integer(uint64_t d, int m, char *digits, Remainder &rem) {
     const uint64_t top = cvtas_pten_word[m];
     if (d >= top) return (d > top || rem.F > rem.err) ? Scaled::too_big : Scaled::unsure;
     if (rem.err && d == top - 1 && ~rem.F < rem.err) return Scaled::unsure;
@@ -71,13 +83,15 @@ inline Scaled finish_integer(uint64_t d, int m, char *digits, Remainder &rem) {
 
 // ---- fast path: binary64 arithmetic ------------------------------------------
 
-inline Scaled fast_path(const Number &x, int q, int m, char *digits, Remainder &rem) {
+[[gnu::always_inline]] inline Scaled fast_path(const Number &x, int q, int m, char *digits, Remainder &rem) {
     const cvtas_p_t p = cvtas_pow10_t(q);
     const double v = x.mag * p.value;
     if (!(v >= 1.0 && v < 1e16)) return Scaled::unsure;
     const uint64_t d = static_cast<uint64_t>(v);          // truncates in every rounding mode
     const double f = v - static_cast<double>(d);           // exact
-    rem.F = static_cast<uint64_t>(f * 18446744073709551616.0);   // exact: v >= 1 has no bits below 2^-52
+    // f * 2^64 exactly (v >= 1 has no bits below 2^-52), as twice the signed
+    // conversion of f * 2^63 < 2^63: no compare and branch on its top bit.
+    rem.F = static_cast<uint64_t>(static_cast<int64_t>(f * 9223372036854775808.0)) << 1;
     rem.below = false;
     // At most two rounded table entries (2^-53 each) and two products (2^-52
     // each in any rounding mode): below 3 * 2^-52 relative, 12288 * v in
@@ -88,7 +102,7 @@ inline Scaled fast_path(const Number &x, int q, int m, char *digits, Remainder &
 
 // ---- 64-bit path --------------------------------------------------------------
 
-inline Scaled path_64(const Number &x, int q, int m, char *digits, Remainder &rem) {
+[[gnu::always_inline]] inline Scaled path_64(const Number &x, int q, int m, char *digits, Remainder &rem) {
     const cvtas_p64 p = cvtas_pow10_64(q);
     const cvtas_u128 prod = static_cast<cvtas_u128>(x.M64) * p.m;
     // V = prod * 2^(E + b - 128): the integer part lies above bit sh.
@@ -175,13 +189,16 @@ inline Scaled path_128(const Number &x, int q, int m, char *digits, Remainder &r
 
 template <int N>
 Scaled exact_path(const Number &x, int q, int m, char *digits, Remainder &rem) {
-    // y = sig * 2^e2 * 10^(q - m) = R / S.
+    // |x| = sig * 2^e2 with sig odd; y = sig * 2^e2 * 10^(q - m) = R / S.
+    const int tz = cvtas_lo(x.M) ? __builtin_ctzll(cvtas_lo(x.M)) : 64 + __builtin_ctzll(cvtas_hi(x.M));
+    const cvtas_u128 sig = x.M >> tz;
+    const int e2 = x.E - 128 + tz;
     const int k = q - m;
     cvtas_bigint<N> R, S;
-    R.set(x.sig);
+    R.set(sig);
     S.set(1);
     if (k >= 0) R.mul_pow5(k); else S.mul_pow5(-k);
-    const int two = x.e2 + k;
+    const int two = e2 + k;
     if (two >= 0) R.shl(two); else S.shl(-two);
     if (cvtas_compare(R, S) >= 0) return Scaled::too_big;
     // Up to 19 digits per step: R < S, so R * 10^19 / S fits in a word.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <random>
 #include <span>
@@ -272,6 +273,40 @@ TEST(TextToUnsigned, AgreesWithExactValuesInEveryRadix) {
         const bool fits = parts[1] == 0;
         EXPECT_EQ(r.status, fits ? 0 : 8) << text << " radix " << radix;
         EXPECT_EQ(static_cast<uint64_t>(r.value), fits ? parts[0] : 0) << text << " radix " << radix;
+    }
+}
+
+// Fields as I editing reads them, of every width from 1 to 24: the number
+// right-justified after any run of blanks, or left-justified before one
+// (which BN skips, BZ reads as zeros, and nothing else accepts).
+TEST(TextToInteger, FieldsOfEveryWidthAgreeWithExactValues) {
+    std::mt19937_64 rng(7331);
+    for (int i = 0; i < 20000; ++i) {
+        const int w = 1 + static_cast<int>(rng() % 24);
+        const int n = 1 + static_cast<int>(rng() % std::min(w, 19));
+        std::string digits;
+        for (int k = 0; k < n; ++k) digits += static_cast<char>('0' + rng() % 10);
+        const int sign = static_cast<int>(rng() % 3);
+        std::string number = (sign == 0 ? "" : sign == 1 ? "+" : "-") + digits;
+        if (static_cast<int>(number.size()) > w) number.erase(0, 1);   // no room for the sign
+        const bool negative = number[0] == '-';
+        const int pad = w - static_cast<int>(number.size());
+        const bool left = pad > 0 && rng() % 4 == 0;
+        const std::string text = left ? number + std::string(pad, ' ') : std::string(pad, ' ') + number;
+        const uint32_t options = rng() % 3 == 0 ? 0 : rng() % 2 == 0 ? 2 : 64;
+
+        kit::Mpz z;
+        mpz_set_str(z.get(), (digits + (left && options == 64 ? std::string(pad, '0') : "")).c_str(), 10);
+        if (negative) mpz_neg(z.get(), z.get());
+        const bool bad = left && options == 0;
+        const bool fits32 = mpz_cmp_si(z.get(), INT32_MIN) >= 0 && mpz_cmp_si(z.get(), INT32_MAX) <= 0;
+        const bool fits64 = mpz_fits_slong_p(z.get());
+        const Read r32 = read32(text, options), r64 = read64(text, options);
+        const std::string row = "'" + text + "' options " + std::to_string(options);
+        EXPECT_EQ(r32.status, bad ? 3 : fits32 ? 0 : 8) << row;
+        EXPECT_EQ(r32.value, !bad && fits32 ? mpz_get_si(z.get()) : 0) << row;
+        EXPECT_EQ(r64.status, bad ? 3 : fits64 ? 0 : 8) << row;
+        EXPECT_EQ(r64.value, !bad && fits64 ? mpz_get_si(z.get()) : 0) << row;
     }
 }
 

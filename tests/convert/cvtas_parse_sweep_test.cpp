@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/convert/cvtas_parse_call.h"
 #include "tests/kit/exact_oracle.h"
@@ -206,6 +207,30 @@ TEST_P(ParseSweep, PowersOfTen) {
         ck.check("1E" + std::to_string(k));
         ck.check("9.99999999999999999999999999999999999999E" + std::to_string(k));
         ck.check("1.00000000000000000000000000000000000001E" + std::to_string(k));
+    }
+    EXPECT_EQ(ck.failures, 0) << ck.failures << " of " << ck.texts << " texts" << ck.report.str();
+}
+
+// Integers in the shapes a field holds them ("123", "+123.", "-0123.0",
+// "1.23E2"), of every length up to 20 digits and around the largest integer
+// the format holds exactly, where they convert without rounding.
+TEST_P(ParseSweep, IntegerTexts) {
+    const Format &fmt = GetParam();
+    Checker ck(fmt);
+    std::mt19937_64 rng(0x1A7E + static_cast<unsigned>(fmt.f));
+    const int p = fmt.frac_bits + 1;
+    std::vector<std::string> numbers;
+    for (int i = 0; i < 400; ++i) numbers.push_back(random_digits(rng, 1 + static_cast<int>(rng() % 20)));
+    if (p < 64) {
+        const uint64_t top = uint64_t{1} << p;
+        for (uint64_t v = top - 3; v <= top + 3; ++v) numbers.push_back(std::to_string(v));
+    }
+    for (const std::string &d : numbers) {
+        const std::string sign = rng() % 3 == 0 ? "-" : rng() % 2 == 0 ? "+" : "";
+        ck.check(sign + d);
+        ck.check(sign + d + ".");
+        ck.check(sign + "0" + d + ".0");
+        ck.check(sign + d.substr(0, 1) + "." + d.substr(1) + "E" + std::to_string(d.size() - 1));
     }
     EXPECT_EQ(ck.failures, 0) << ck.failures << " of " << ck.texts << " texts" << ck.report.str();
 }
