@@ -117,7 +117,29 @@ TEST(ReadChar, InterleavesWithReadStatements) {
     items.ref(tc_int4, &v).end();
     ASSERT_EQ(for_read_seq_lis(blk, 10, kestle::cf::err_handled, items.items(), items.args()), 0);
     EXPECT_EQ(v, 2);
+    EXPECT_EQ(__nuportlib_d_curpos(10), 6) << "after the record READ took";
     EXPECT_EQ(read_codes(10), "53 54 10 -2 ");
+}
+
+// A FORTRAN-carriage line still owes its line feed: it is written before
+// input is taken from the file.
+TEST(ReadChar, EndsTheLineOutputLeftOpen) {
+    kit::TempDir dir;
+    const std::string f = dir.file("open");
+    kit::Keys k;
+    k.chars(kw_file, f).chars(kw_carriage, "FORTRAN").end();
+    kit::IoBlock blk;
+    ASSERT_EQ(for_open(blk, 10, kestle::cf::err_handled, k.desc(), k.args()), 0);
+    int32_t v = 5;
+    kit::Items items;
+    items.ref(tc_int4, &v).end();
+    ASSERT_EQ(for_write_seq_lis(blk, 10, kestle::cf::err_handled, items.items(), items.args()), 0);
+    const std::string written = kit::read_file(f);
+    ASSERT_EQ(written.back(), '\r') << written;
+    EXPECT_EQ(__nuportlib_d_readchar(10), -2);
+    EXPECT_EQ(kit::read_file(f), written + "\n");
+    EXPECT_EQ(__nuportlib_d_readchar(10), -2);
+    EXPECT_EQ(kit::read_file(f), written + "\n") << "only once";
 }
 
 TEST(ReadChar, FailuresFillTheLastErrorRecord) {
