@@ -316,6 +316,37 @@ TEST(FdOpen, RefusedDescriptorsAndUnits) {
     EXPECT_EQ(kit::read_file(f), "k\n");
 }
 
+// ---- a unit that a statement holds ---------------------------------------------
+
+// While a statement holds the unit, every routine fails with its status and
+// leaves the unit to the statement.
+TEST(HeldUnit, EveryRoutineGivesItsFailure) {
+    kit::TempDir dir;
+    const std::string f = dir.file("held");
+    kit::write_file(f, "abc");
+    ASSERT_EQ(open_unit(10, {f, "STREAM", "UNFORMATTED", 0, "OLD"}), 0);
+    kit::IoBlock blk;
+    LUB *held = nullptr;
+    ASSERT_EQ(for__acquire_lun(10, &held, blk, sk_write), 0);
+    const int32_t unit = 10;
+    int64_t len = 100;
+    char name[100];
+    EXPECT_EQ(__nuportlib_d_gethandle(10, name, &len), -1);
+    EXPECT_EQ(__nuportlib_d_curpos(10), -1);
+    EXPECT_EQ(__nuportlib_d_fseek(10, 1, SEEK_SET), -1);
+    EXPECT_EQ(__nuportlib_d_readchar(10), -1);
+    EXPECT_EQ(last_error().error, 40);
+    EXPECT_EQ(__nuportlib_d_writechar(10, 'x'), -1);
+    EXPECT_EQ(last_error().error, 40);
+    EXPECT_EQ(commitqq_(&unit), 0);
+    EXPECT_EQ(flushqq_(&unit), 0);
+    EXPECT_EQ(for_fdopen(0, 10, "", 0), 9);
+    EXPECT_EQ(held->lub_stmt_active & 1, 1) << "still the statement's";
+    EXPECT_EQ(for__release_lun(10), 0);
+    EXPECT_EQ(kit::read_file(f), "abc");
+    EXPECT_EQ(__nuportlib_d_readchar(10), 'a');
+}
+
 // ---- the entries that hand on or only answer --------------------------------------
 
 int32_t seen_number = 0;
