@@ -133,7 +133,8 @@ TEST_F(Values, UnopenedUnitAnswersWithoutCreatingAFile) {
     for (const Case &c : cases) {
         Ask a;
         a.number(kw::opened, tc_log8).number(kw::number).chars(kw_access).chars(kw_buffered).chars(kw_pad)
-            .chars(kw::name).chars(kw_form).chars(kw_action).number(kw::size).number(kw::nextrec);
+            .chars(kw::name).chars(kw_form).chars(kw_action).number(kw::size).number(kw::nextrec)
+            .chars(kw::read).chars(kw::write).chars(kw::readwrite).chars(kw_encoding).chars(kw_round);
         ASSERT_EQ(a.run(77, c.flags), 0);
         EXPECT_EQ(a.num(kw::opened), 0);
         EXPECT_EQ(a.num(kw::number), c.number);
@@ -145,6 +146,9 @@ TEST_F(Values, UnopenedUnitAnswersWithoutCreatingAFile) {
         EXPECT_EQ(a.str(kw_action), "UNDEFINED");
         EXPECT_EQ(a.num(kw::size), -1);
         EXPECT_EQ(a.num(kw::nextrec), 0);
+        EXPECT_EQ(a.str(kw::read) + a.str(kw::write) + a.str(kw::readwrite), "UNKNOWNUNKNOWNUNKNOWN");
+        EXPECT_EQ(a.str(kw_encoding), "UNKNOWN");
+        EXPECT_EQ(a.str(kw_round), "UNDEFINED");
     }
     EXPECT_NE(access("fort.77", F_OK), 0);
 }
