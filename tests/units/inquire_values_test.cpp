@@ -24,7 +24,7 @@ using inquire_driver::open_unit;
 using inquire_driver::untouched;
 namespace kw = kestle::iq_kw;
 namespace cf = kestle::cf;
-using Values = open_driver::Fixture;
+using InquireValues = open_driver::Fixture;
 
 constexpr uint64_t handled = cf::err_handled;
 constexpr uint64_t standard = cf::err_handled | cf::standard_semantics;
@@ -33,7 +33,7 @@ int32_t open_named(int32_t unit, const std::string &name) {
     return open_unit(unit, [&](kit::Keys &k) { k.chars(kw_file, name); });
 }
 
-TEST_F(Values, CharacterResultsAreCutOrBlankPadded) {
+TEST_F(InquireValues, CharacterResultsAreCutOrBlankPadded) {
     ASSERT_EQ(open_named(10, file("a.dat")), 0);
     Ask a;
     a.chars(kw_access, 3).chars(kw_form, 12);
@@ -48,7 +48,7 @@ TEST_F(Values, CharacterResultsAreCutOrBlankPadded) {
 
 // Results are stored in the width of the variable's type code and nothing
 // beside it is touched; true is 1 under the nonzero-true convention, else -1.
-TEST_F(Values, NumbersTakeTheWidthOfTheirTypeCode) {
+TEST_F(InquireValues, NumbersTakeTheWidthOfTheirTypeCode) {
     const std::string there = file("there");
     kit::write_file(there, "x");
     struct Case {
@@ -80,7 +80,7 @@ TEST_F(Values, NumbersTakeTheWidthOfTheirTypeCode) {
     EXPECT_EQ(number[2], 0x1111);
 }
 
-TEST_F(Values, ReclOfStreamAndUnformattedUnits) {
+TEST_F(InquireValues, ReclOfStreamAndUnformattedUnits) {
     ASSERT_EQ(open_unit(10, [&](kit::Keys &k) {
                   k.chars(kw_file, file("s")).chars(kw_access, "STREAM").chars(kw_form, "UNFORMATTED");
               }),
@@ -119,7 +119,7 @@ TEST_F(Values, ReclOfStreamAndUnformattedUnits) {
 
 // An unopened unit is a unit that is not connected: the statement's own
 // standard-semantics and compatibility bits choose its answers.
-TEST_F(Values, UnopenedUnitAnswersWithoutCreatingAFile) {
+TEST_F(InquireValues, UnopenedUnitAnswersWithoutCreatingAFile) {
     ASSERT_EQ(chdir(dir_.path().c_str()), 0);
     struct Case {
         uint64_t flags;
@@ -153,7 +153,7 @@ TEST_F(Values, UnopenedUnitAnswersWithoutCreatingAFile) {
     EXPECT_NE(access("fort.77", F_OK), 0);
 }
 
-TEST_F(Values, ByFileWithoutAUnit) {
+TEST_F(InquireValues, ByFileWithoutAUnit) {
     const std::string there = file("there.dat");
     kit::write_file(there, "12345");
     struct Case {
@@ -181,7 +181,7 @@ TEST_F(Values, ByFileWithoutAUnit) {
     }
 }
 
-TEST_F(Values, SizeCountsOutputTheUnitStillHolds) {
+TEST_F(InquireValues, SizeCountsOutputTheUnitStillHolds) {
     const std::string f = file("held.txt");
     ASSERT_EQ(open_unit(10, [&](kit::Keys &k) { k.chars(kw_file, f).chars(kw_buffered, "YES"); }), 0);
     ASSERT_EQ(inquire_driver::write_text(10, "hello"), 0);
@@ -194,7 +194,7 @@ TEST_F(Values, SizeCountsOutputTheUnitStillHolds) {
 
 // The held output cannot be written: the statement fails with 38 and the
 // unit's errno, rather than answering a size that misses the program's data.
-TEST_F(Values, SizeFailsWhenHeldOutputCannotBeWritten) {
+TEST_F(InquireValues, SizeFailsWhenHeldOutputCannotBeWritten) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     ASSERT_EQ(open_unit(10, [&](kit::Keys &k) { k.chars(kw_file, "/dev/full").chars(kw_status, "OLD").chars(kw_buffered, "YES"); }), 0);
     ASSERT_EQ(inquire_driver::write_text(10, "lost"), 0);
@@ -210,7 +210,7 @@ TEST_F(Values, SizeFailsWhenHeldOutputCannotBeWritten) {
     EXPECT_EQ(b.run(10), 0);
 }
 
-TEST_F(Values, PositionAtStartEndAndAfterRewind) {
+TEST_F(InquireValues, PositionAtStartEndAndAfterRewind) {
     const std::string app = file("app.txt");
     kit::write_file(app, "one\n");
     ASSERT_EQ(open_unit(10, [&](kit::Keys &k) { k.chars(kw_file, app).chars(kw_status, "OLD").chars(kw_position, "APPEND"); }), 0);
@@ -242,7 +242,7 @@ TEST_F(Values, PositionAtStartEndAndAfterRewind) {
     EXPECT_EQ(position(12), "UNDEFINED");
 }
 
-TEST_F(Values, ScratchUnitHasANameButIsNotNamed) {
+TEST_F(InquireValues, ScratchUnitHasANameButIsNotNamed) {
     ASSERT_EQ(open_unit(10, [](kit::Keys &k) { k.chars(kw_status, "SCRATCH"); }), 0);
     Ask a;
     a.chars(kw::name, 300).number(kw::named, tc_log8);
@@ -255,7 +255,7 @@ TEST_F(Values, ScratchUnitHasANameButIsNotNamed) {
 
 // A connected unit's answers in the library's own defaults, the ones that
 // differ from other run times on purpose.
-TEST_F(Values, ConnectedUnitDefaults) {
+TEST_F(InquireValues, ConnectedUnitDefaults) {
     ASSERT_EQ(open_named(10, file("f.txt")), 0);
     ASSERT_EQ(open_unit(11, [&](kit::Keys &k) { k.chars(kw_file, file("u.bin")).chars(kw_form, "UNFORMATTED"); }),
               0);
@@ -294,7 +294,7 @@ TEST_F(Values, ConnectedUnitDefaults) {
 
 // A unit field outside its table stops the fill: what comes before it in
 // the fixed order is filled, what comes after is left alone.
-TEST_F(Values, FieldOutsideItsTableStopsTheFill) {
+TEST_F(InquireValues, FieldOutsideItsTableStopsTheFill) {
     kit::Connection c;
     c.name = file("r.dat");
     c.rectype = 9;
