@@ -20,6 +20,8 @@ namespace inquire_driver {
 
 namespace kw = kestle::iq_kw;
 inline constexpr int64_t untouched = 0x5A5A5A5A5A5A5A5ALL;
+inline constexpr uint64_t handled = kestle::cf::err_handled;
+inline constexpr uint64_t standard = kestle::cf::err_handled | kestle::cf::standard_semantics;
 
 class Ask {
 public:
@@ -75,6 +77,10 @@ int32_t open_unit(int32_t unit, F &&add, uint64_t flags = kestle::cf::err_handle
     k.end();
     kit::IoBlock blk;
     return for_open(blk, unit, flags, k.desc(), k.args());
+}
+
+inline int32_t open_named(int32_t unit, const std::string &name) {
+    return open_unit(unit, [&](kit::Keys &k) { k.chars(kw_file, name); });
 }
 
 inline int32_t close_unit(int32_t unit) {

@@ -20,12 +20,7 @@
 
 namespace {
 
-using inquire_driver::Ask;
-using inquire_driver::open_unit;
-namespace kw = kestle::iq_kw;
-namespace cf = kestle::cf;
-
-constexpr uint64_t standard = cf::err_handled | cf::standard_semantics;
+using namespace inquire_driver;
 
 // The peer's program: the connections, each inquired by one subroutine
 // that prints "tag SPECIFIER value" lines.

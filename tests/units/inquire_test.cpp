@@ -18,19 +18,9 @@
 
 namespace {
 
-using inquire_driver::Ask;
-using inquire_driver::open_unit;
-using inquire_driver::untouched;
-namespace kw = kestle::iq_kw;
+using namespace inquire_driver;
 namespace cf = kestle::cf;
 using Inquire = open_driver::Fixture;
-
-constexpr uint64_t handled = cf::err_handled;
-constexpr uint64_t standard = cf::err_handled | cf::standard_semantics;
-
-int32_t open_named(int32_t unit, const std::string &name) {
-    return open_unit(unit, [&](kit::Keys &k) { k.chars(kw_file, name); });
-}
 
 // FILE= with EXIST= alone looks at the disk only; the directory codes find
 // directories and hand back the resolved name.
@@ -192,6 +182,10 @@ TEST_F(Inquire, InternalUnitsAreAlwaysAnError) {
     child.number(kw::opened, tc_log8);
     EXPECT_EQ(child.run(kestle::unit::child_internal), 90);
     EXPECT_EQ(for__static_threadstor_private.internal_units, parent);
+    // The child statement borrowed the parent's unit under its own block;
+    // the parent takes it back as the child-call layer hands it back.
+    parent->lub_a_io_block = parent_blk;
+    parent_blk.blk.io_lub = parent;
     parent->lub_child_depth = 0;
     for__release_lun(kestle::unit::internal);
 }

@@ -19,19 +19,9 @@
 
 namespace {
 
-using inquire_driver::Ask;
-using inquire_driver::open_unit;
-using inquire_driver::untouched;
-namespace kw = kestle::iq_kw;
+using namespace inquire_driver;
 namespace cf = kestle::cf;
 using InquireValues = open_driver::Fixture;
-
-constexpr uint64_t handled = cf::err_handled;
-constexpr uint64_t standard = cf::err_handled | cf::standard_semantics;
-
-int32_t open_named(int32_t unit, const std::string &name) {
-    return open_unit(unit, [&](kit::Keys &k) { k.chars(kw_file, name); });
-}
 
 TEST_F(InquireValues, CharacterResultsAreCutOrBlankPadded) {
     ASSERT_EQ(open_named(10, file("a.dat")), 0);
