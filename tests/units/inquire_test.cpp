@@ -50,12 +50,18 @@ TEST_F(Inquire, ExistenceOfFilesAndDirectories) {
             EXPECT_EQ(a.str(kw::directory_name), d);
         }
     }
-    // A file that a unit holds is found on disk too, without the unit walk.
+    // A file that a unit holds is found on disk when EXIST= is all that is
+    // asked: the statement's true value (1 here), not the unit's (-1).
     ASSERT_EQ(open_named(10, file("held")), 0);
     Ask held;
     held.file(file("held")).number(kw::exist, tc_log8);
-    ASSERT_EQ(held.run(0), 0);
-    EXPECT_EQ(held.num(kw::exist), -1);
+    ASSERT_EQ(held.run(0, handled | cf::nonzero_true), 0);
+    EXPECT_EQ(held.num(kw::exist), 1);
+    Ask walked;
+    walked.file(file("held")).number(kw::exist, tc_log8).number(kw::opened, tc_log8);
+    ASSERT_EQ(walked.run(0, handled | cf::nonzero_true), 0);
+    EXPECT_EQ(walked.num(kw::exist), -1);
+    EXPECT_EQ(walked.num(kw::opened), -1);
 }
 
 TEST_F(Inquire, EmptyFileNameIsNoFile) {

@@ -12,6 +12,7 @@
 
 #include "kestle/types/control_flags.h"
 #include "kestle/types/stmt_kind.h"
+#include "tests/kit/child.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/kit/units.h"
 #include "tests/units/inquire_driver.h"
@@ -68,6 +69,19 @@ TEST_F(InquireValues, NumbersTakeTheWidthOfTheirTypeCode) {
     EXPECT_EQ(number[0], 0x1111);
     EXPECT_EQ(number[1], 300);
     EXPECT_EQ(number[2], 0x1111);
+}
+
+// A numeric variable of a type no integer or logical has is an internal
+// error naming this module, never a store of some width.
+TEST_F(InquireValues, NumberOfANonIntegerTypeIsAnInternalError) {
+    const kit::ChildResult r = kit::run_child([] {
+        float x = 0;
+        Ask a;
+        a.keys().ref(kw::opened, tc_real4, &x);
+        a.run(77);
+    });
+    EXPECT_EQ(r.status, 8) << describe(r);
+    EXPECT_NE(r.err.find("internal consistency check failure, file for_common_inquire"), std::string::npos) << r.err;
 }
 
 TEST_F(InquireValues, ReclOfStreamAndUnformattedUnits) {
