@@ -239,8 +239,8 @@ TEST_F(Inquire, UnitIsFreeAfterEveryInquiry) {
 }
 
 // PENDING= with ID= reads the unit's request slot; an ID the unit has no
-// slot for is 102.
-TEST_F(Inquire, PendingIdOutOfRange) {
+// slot for is 102.  Such a unit lives in the lock layer's own index.
+TEST_F(Inquire, AsynchronousUnitPendingAndByFile) {
     ASSERT_EQ(open_unit(10, [&](kit::Keys &k) { k.chars(kw_file, file("a")).chars(kw_asynchronous, "YES"); }), 0);
     Ask plain;
     plain.number(kw::pending, tc_log8).chars(kw_asynchronous);
@@ -257,6 +257,15 @@ TEST_F(Inquire, PendingIdOutOfRange) {
     Ask after;
     after.number(kw::opened, tc_log8);
     EXPECT_EQ(after.run(10), 0);
+    // By file, the unit is found in the lock layer's index, and let go again.
+    Ask by_file;
+    by_file.file(file("a")).number(kw::number).chars(kw_asynchronous);
+    ASSERT_EQ(by_file.run(0), 0);
+    EXPECT_EQ(by_file.num(kw::number), 10);
+    EXPECT_EQ(by_file.str(kw_asynchronous), "YES");
+    Ask again;
+    again.number(kw::opened, tc_log8);
+    EXPECT_EQ(again.run(10), 0);
 }
 
 }  // namespace
