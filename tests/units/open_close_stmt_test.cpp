@@ -173,4 +173,46 @@ TEST_F(OpenClose, PrintDeleteRunsTheCommandOnceWithTheWholeName) {
     }
 }
 
+// The checks of a held unit leave it as it was: a unit described by DEFINE
+// FILE, and OPEN or CLOSE inside a child transfer on the unit.
+TEST_F(OpenClose, HeldUnitChecksLeaveTheUnitAsItWas) {
+    LUB *u = nullptr;
+    ASSERT_EQ(for__acquire_lun(10, &u, nullptr, sk_close), 0);
+    for__release_lun(10);
+    u->lub_defined = 1;   // no DEFINE FILE statement exists yet
+    EXPECT_EQ(open_file(10, file("d")), 21);
+    EXPECT_EQ(u->lub_connected, 0);
+    EXPECT_FALSE(exists(file("d")));
+
+    const std::string a = file("a");
+    ASSERT_EQ(open_file(11, a), 0);
+    ASSERT_EQ(for__acquire_lun(11, &u, nullptr, sk_close), 0);
+    for__release_lun(11);
+    u->lub_child_depth = 1;
+    EXPECT_EQ(open_file(11, file("b")), 274);
+    EXPECT_EQ(close_with(11, "DELETE"), 275);
+    u->lub_child_depth = 0;
+    EXPECT_EQ(u->lub_connected, 1);
+    EXPECT_EQ(std::string(u->lub_a_file_name), a);
+    EXPECT_EQ(close_with(11, "DELETE"), 0);
+    EXPECT_FALSE(exists(a));
+}
+
+TEST_F(OpenClose, AcquisitionFailureWithoutIostatNamesTheFileUnknown) {
+    const std::string a = file("a");
+    const kit::ChildResult r = kit::run_child(
+        [&] {
+            kit::Keys k;
+            k.chars(kw_file, a).end();
+            kit::IoBlock blk;
+            for_open(blk, -200, 0, k.desc(), k.args());
+        },
+        kit::with_env({{"FOR_DISABLE_STACK_TRACE", "yes"}}));
+    EXPECT_TRUE(r.exited && r.status == 32) << describe(r);
+    EXPECT_NE(r.err.find("viruvi: severe (32): invalid logical unit number, unit -200, file unknown"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(exists(a));
+}
+
 }  // namespace
