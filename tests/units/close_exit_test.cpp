@@ -11,20 +11,17 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "kestle/core.h"
-#include "kestle/listnml.h"
 #include "kestle/types/control_flags.h"
 #include "kestle/types/keywords.h"
 #include "kestle/types/stmt_kind.h"
 #include "kestle/units.h"
 #include "tests/kit/child.h"
 #include "tests/kit/io.h"
-#include "tests/kit/items.h"
 #include "tests/kit/keys.h"
+#include "tests/units/open_close_driver.h"
 #include "tests/units/open_proc_driver.h"
 #include "tests/units/unit_lock_driver.h"
 
@@ -32,15 +29,7 @@ namespace {
 
 using open_driver::Fixture;
 namespace cf = kestle::cf;
-
-bool exists(const std::string &p) { return access(p.c_str(), F_OK) == 0; }
-
-std::string slurp(const std::string &p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using namespace oc_driver;
 
 // OPEN (unit, FILE=name, BUFFERED=buffered, STATUS=status, IOSTAT=)
 int32_t open_file(int32_t unit, const std::string &name, const char *buffered = "YES",
@@ -51,29 +40,6 @@ int32_t open_file(int32_t unit, const std::string &name, const char *buffered = 
     return for_open(blk, unit, cf::err_handled, k.desc(), k.args());
 }
 
-int32_t close_unit(int32_t unit, const char *status = nullptr) {
-    kit::Keys k;
-    if (status != nullptr) k.chars(kw_dispose, status);
-    k.end();
-    kit::IoBlock blk;
-    return for_close(blk, unit, cf::err_handled, k.desc(), k.args());
-}
-
-// WRITE (unit, *) text
-int32_t write_text(int32_t unit, const char *text) {
-    kit::Items it;
-    it.chars(text, static_cast<int64_t>(strlen(text))).end();
-    kit::IoBlock blk;
-    return for_write_seq_lis(blk, unit, cf::err_handled, it.items(), it.args());
-}
-
-LUB *peek(int32_t unit) {
-    LUB *u = nullptr;
-    if (for__acquire_lun(unit, &u, nullptr, sk_inquire) != 0) return nullptr;
-    for__release_lun(unit);
-    return u;
-}
-
 bool descriptor_open(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
 using CloseStreams = Fixture;
@@ -82,7 +48,7 @@ TEST_F(CloseStreams, CloseOfUnit6LeavesStandardOutputToTheNextWrite) {
     const auto r = kit::run_child([] {
         for__preconnected_units_create();
         if (write_text(6, "one") != 0) _exit(1);
-        if (close_unit(6) != 0) _exit(2);
+        if (close_with(6) != 0) _exit(2);
         const LUB *u = peek(6);
         if (u == nullptr || u->lub_connected || u->lub_unit != 6) _exit(3);
         if (!descriptor_open(STDOUT_FILENO) || write(STDOUT_FILENO, "raw\n", 4) != 4) _exit(4);
@@ -102,7 +68,7 @@ TEST_F(CloseStreams, AFileGivenAStandardDescriptorIsFlushedAndClosed) {
             if (open_file(10, path) != 0) _exit(1);
             if (peek(10)->lub_fd != fd) _exit(2);
             if (write_text(10, "held") != 0) _exit(3);
-            if (close_unit(10) != 0) _exit(4);
+            if (close_with(10) != 0) _exit(4);
             if (descriptor_open(fd)) _exit(5);
         });
         EXPECT_TRUE(r.exited && r.status == 0) << fd << describe(r);
@@ -165,7 +131,7 @@ TEST_F(Submit, TheFileRunsAsACommandAndIsRemovedOnlyAfterSuccess) {
         chmod(script.c_str(), 0600);
         unlink(log.c_str());
         ASSERT_EQ(open_file(10, script, "NO", "OLD"), 0);
-        ASSERT_EQ(close_unit(10, c.status), 0);
+        ASSERT_EQ(close_with(10, c.status), 0);
         for (int i = 0; i < 300 && (slurp(log).empty() || (!c.stays && exists(script))); ++i) usleep(10000);
         usleep(50000);
         EXPECT_EQ(slurp(log), "ran\n") << c.status << c.code;

@@ -7,8 +7,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "kestle/types/control_flags.h"
@@ -19,35 +17,22 @@
 #include "kestle/units.h"
 #include "tests/kit/io.h"
 #include "tests/kit/keys.h"
+#include "tests/units/open_close_driver.h"
 #include "tests/units/open_proc_driver.h"
 
 namespace {
 
 using open_driver::Fixture;
 namespace cf = kestle::cf;
-
-bool exists(const std::string &p) { return access(p.c_str(), F_OK) == 0; }
-
-std::string slurp(const std::string &p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using oc_driver::close_with;
+using oc_driver::exists;
+using oc_driver::slurp;
 
 int32_t open_file(int32_t unit, const std::string &name, const char *status = "UNKNOWN") {
     kit::Keys k;
     k.chars(kw_file, name).chars(kw_status, status).end();
     kit::IoBlock blk;
     return for_open(blk, unit, cf::err_handled, k.desc(), k.args());
-}
-
-int32_t close_with(int32_t unit, const char *status, uint64_t flags = cf::err_handled) {
-    kit::Keys k;
-    if (status != nullptr) k.chars(kw_dispose, status);
-    k.end();
-    kit::IoBlock blk;
-    return for_close(blk, unit, flags, k.desc(), k.args());
 }
 
 using OpenClose = Fixture;

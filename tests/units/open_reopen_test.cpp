@@ -10,34 +10,23 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "kestle/listnml.h"
 #include "kestle/types/control_flags.h"
 #include "kestle/types/keywords.h"
 #include "kestle/types/stmt_kind.h"
 #include "kestle/units.h"
 #include "tests/kit/io.h"
-#include "tests/kit/items.h"
 #include "tests/kit/keys.h"
+#include "tests/units/open_close_driver.h"
 #include "tests/units/open_proc_driver.h"
 
 namespace {
 
 using open_driver::Fixture;
 namespace cf = kestle::cf;
-
-bool exists(const std::string &p) { return access(p.c_str(), F_OK) == 0; }
-
-std::string slurp(const std::string &p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using namespace oc_driver;
 
 // One specifier of an OPEN: a character value, or an integer passed inline.
 struct Spec {
@@ -70,30 +59,6 @@ int32_t open_with(int32_t unit, const std::vector<Spec> &specs, std::string *msg
     return r;
 }
 
-int32_t close_unit(int32_t unit, const char *status = nullptr) {
-    kit::Keys k;
-    if (status != nullptr) k.chars(kw_dispose, status);
-    k.end();
-    kit::IoBlock blk;
-    return for_close(blk, unit, cf::err_handled, k.desc(), k.args());
-}
-
-// WRITE (unit, *) text
-int32_t write_text(int32_t unit, const std::string &text) {
-    kit::Items it;
-    it.chars(text.data(), static_cast<int64_t>(text.size())).end();
-    kit::IoBlock blk;
-    return for_write_seq_lis(blk, unit, cf::err_handled, it.items(), it.args());
-}
-
-// The unit's block, looked at between statements.
-LUB *peek(int32_t unit) {
-    LUB *u = nullptr;
-    if (for__acquire_lun(unit, &u, nullptr, sk_inquire) != 0) return nullptr;
-    for__release_lun(unit);
-    return u;
-}
-
 std::string name_of(int32_t unit) {
     const LUB *u = peek(unit);
     return u != nullptr ? std::string(u->lub_a_file_name, static_cast<size_t>(u->lub_file_name_len)) : "";
@@ -111,7 +76,7 @@ TEST_F(Reopen, SameFileWritesHeldOutputAndKeepsItsPlace) {
     EXPECT_EQ(peek(10)->lub_blank_null, 0);
     EXPECT_EQ(open_driver::offset(peek(10)), 5);
     ASSERT_EQ(write_text(10, "two"), 0);
-    ASSERT_EQ(close_unit(10), 0);
+    ASSERT_EQ(close_with(10), 0);
     EXPECT_EQ(slurp(a), " one\n two\n");
 }
 
@@ -144,7 +109,7 @@ TEST_F(Reopen, ARelativeNameAfterAChangeOfDirectoryReconnects) {
     ASSERT_EQ(open_with(10, {chars(kw_file, "x")}), 0);
     EXPECT_EQ(name_of(10), d2 + "/x");
     ASSERT_EQ(write_text(10, "second"), 0);
-    ASSERT_EQ(close_unit(10), 0);
+    ASSERT_EQ(close_with(10), 0);
     ASSERT_EQ(chdir(here), 0);
     EXPECT_EQ(slurp(d1 + "/x"), " first\n");
     EXPECT_EQ(slurp(d2 + "/x"), " second\n");
@@ -235,7 +200,7 @@ TEST_F(Reopen, FixedSpecifiersMustAgreeWithTheConnection) {
         }
         ASSERT_NE(peek(10), nullptr);
         EXPECT_EQ(peek(10)->lub_connected, 1) << path;
-        ASSERT_EQ(close_unit(10), 0);
+        ASSERT_EQ(close_with(10), 0);
         EXPECT_EQ(exists(path), !deleted) << path;
         if (!deleted) {
             EXPECT_EQ(slurp(path), "x\n") << path;
@@ -270,7 +235,7 @@ TEST_F(Reopen, PositionIsAcceptedOnlyWhereTheFileStands) {
     EXPECT_EQ(open_with(10, {chars(kw_file, path), chars(kw_position, "APPEND")}), 0);
     EXPECT_EQ(open_with(10, {chars(kw_file, path), chars(kw_access, "APPEND")}), 0);
     EXPECT_EQ(open_driver::offset(peek(10)), 4);
-    ASSERT_EQ(close_unit(10), 0);
+    ASSERT_EQ(close_with(10), 0);
 
     const std::string d = file("d");
     ASSERT_EQ(open_with(11, {chars(kw_file, d), chars(kw_access, "DIRECT"), integer(kw_recl, 8)}), 0);
@@ -316,7 +281,7 @@ TEST_F(Reopen, ModesNotGivenAgainResetWhileBlankAndPadStay) {
     EXPECT_EQ(u->lub_blank_null, 0);
     EXPECT_EQ(u->lub_pad_yes, 0);
     ASSERT_EQ(write_text(10, "q"), 0);
-    ASSERT_EQ(close_unit(10), 0);
+    ASSERT_EQ(close_with(10), 0);
     EXPECT_EQ(slurp(path), " \"q\"\n q\n");
 }
 

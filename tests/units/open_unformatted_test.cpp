@@ -16,6 +16,7 @@
 #include "tests/kit/items.h"
 #include "tests/kit/keys.h"
 #include "tests/kit/temp_dir.h"
+#include "tests/units/open_close_driver.h"
 #include "tests/units/open_proc_driver.h"
 
 namespace {
@@ -23,6 +24,7 @@ namespace {
 using namespace std::string_literals;
 using open_driver::Fixture;
 namespace cf = kestle::cf;
+using oc_driver::close_with;
 
 struct Spec {
     uint8_t kw;
@@ -43,13 +45,6 @@ int32_t open_with(int32_t unit, const std::string &path, const std::vector<Spec>
     return for_open(blk, unit, flags, k.desc(), k.args());
 }
 
-int32_t close_unit(int32_t unit) {
-    kit::Keys k;
-    k.end();
-    kit::IoBlock blk;
-    return for_close(blk, unit, cf::err_handled, k.desc(), k.args());
-}
-
 // WRITE (unit) text
 int32_t write_bytes(int32_t unit, const std::string &bytes, uint64_t flags = cf::err_handled) {
     kit::Items it;
@@ -68,20 +63,20 @@ TEST_F(OpenForWrite, RecordTypeAndReclShapeTheRecords) {
     ASSERT_EQ(open_with(10, var, {{kw_recordtype, "VARIABLE"}, {kw_recl, {}, 10}}), 0);
     EXPECT_EQ(write_bytes(10, std::string(40, 'v')), 0);
     EXPECT_EQ(write_bytes(10, std::string(41, 'w')), 66);
-    ASSERT_EQ(close_unit(10), 0);
+    ASSERT_EQ(close_with(10), 0);
     EXPECT_EQ(kit::read_file(var), word(40) + std::string(40, 'v') + word(40));
 
     ASSERT_EQ(open_with(11, fix, {{kw_recordtype, "FIXED"}, {kw_recl, {}, 2}}), 0);
     EXPECT_EQ(write_bytes(11, "12345678"), 0);
     EXPECT_EQ(write_bytes(11, "abc"), 0);
-    ASSERT_EQ(close_unit(11), 0);
+    ASSERT_EQ(close_with(11), 0);
     EXPECT_EQ(kit::read_file(fix), "12345678abc\0\0\0\0\0"s);
 
     // A small block: a long record goes past the buffer and keeps its shape.
     ASSERT_EQ(open_with(12, big, {{kw_blocksize, {}, 512}}), 0);
     const std::string data(3000, 'b');
     EXPECT_EQ(write_bytes(12, data), 0);
-    ASSERT_EQ(close_unit(12), 0);
+    ASSERT_EQ(close_with(12), 0);
     EXPECT_EQ(kit::read_file(big), word(3000) + data + word(3000));
 }
 
@@ -90,12 +85,12 @@ TEST_F(OpenForWrite, TheStatementsByteOrderReachesADefaultOpenAndAnOpen) {
     setenv("FORT20", a.c_str(), 1);
     const uint64_t big_endian = cf::err_handled | cf::big_endian;
     EXPECT_EQ(write_bytes(20, "xy", big_endian), 0);
-    ASSERT_EQ(close_unit(20), 0);
+    ASSERT_EQ(close_with(20), 0);
     EXPECT_EQ(kit::read_file(a), "\0\0\0\x02xy\0\0\0\x02"s);
 
     ASSERT_EQ(open_with(21, b, {}, big_endian), 0);
     EXPECT_EQ(write_bytes(21, "xyz"), 0);
-    ASSERT_EQ(close_unit(21), 0);
+    ASSERT_EQ(close_with(21), 0);
     EXPECT_EQ(kit::read_file(b), "\0\0\0\x03xyz\0\0\0\x03"s);
 }
 
@@ -107,18 +102,18 @@ TEST_F(OpenForWrite, LengthByteBlockedFilesGetTheirHeaderAndEndOfFileByte) {
     const uint64_t blocked = cf::err_handled | cf::length_byte_blocked;
     ASSERT_EQ(open_with(10, path, {}, blocked), 0);
     EXPECT_EQ(write_bytes(10, "abc"), 0);
-    ASSERT_EQ(close_unit(10), 0);
+    ASSERT_EQ(close_with(10), 0);
     EXPECT_EQ(kit::read_file(path), "K\x03" "abc\x03\x82"s);
 
     ASSERT_EQ(open_with(10, path, {{kw_status, "OLD"}, {kw_position, "APPEND"}}, blocked), 0);
     EXPECT_EQ(write_bytes(10, "de"), 0);
-    ASSERT_EQ(close_unit(10), 0);
+    ASSERT_EQ(close_with(10), 0);
     EXPECT_EQ(kit::read_file(path), "K\x03" "abc\x03\x02" "de\x02\x82"s);
 
     // A file that got no record keeps no end-of-file byte of its own.
     const std::string empty = file("e");
     ASSERT_EQ(open_with(11, empty, {}, blocked), 0);
-    ASSERT_EQ(close_unit(11), 0);
+    ASSERT_EQ(close_with(11), 0);
     EXPECT_EQ(kit::read_file(empty), "");
 }
 
