@@ -166,4 +166,21 @@ TEST_F(AsyncOpen, AUnitMadeWithoutALockBlockIsMadeAnewWithOne) {
     EXPECT_TRUE(exists(path));
 }
 
+// Another file on a unit with a lock block: the OPEN holds the unit by that
+// lock, which the new connection keeps.
+TEST_F(AsyncOpen, AnotherFileKeepsTheLockBlock) {
+    const std::string a = file("a"), b = file("b");
+    LUB *u = lock_driver::open_async(10, a);
+    ASSERT_NE(u, nullptr);
+    aio_ctl *lock = u->lub_a_aio_ctl;
+    ASSERT_NE(lock, nullptr);
+    LUB *v = lock_driver::open_async(10, b);
+    ASSERT_EQ(v, u);
+    EXPECT_EQ(v->lub_a_aio_ctl, lock);
+    EXPECT_EQ(std::string(v->lub_a_file_name), b);
+    EXPECT_EQ(lock_driver::close_async(10), 0);
+    EXPECT_EQ(lock_driver::indexed(10), nullptr) << "CLOSE took the unit out of the lock layer's index";
+    EXPECT_TRUE(exists(a) && exists(b));
+}
+
 }  // namespace
