@@ -92,6 +92,15 @@ TEST_F(OpenForWrite, TheStatementsByteOrderReachesADefaultOpenAndAnOpen) {
     EXPECT_EQ(write_bytes(21, "xyz"), 0);
     ASSERT_EQ(close_with(21), 0);
     EXPECT_EQ(kit::read_file(b), "\0\0\0\x03xyz\0\0\0\x03"s);
+
+    // CONVERT= on a connected unit takes effect for the records that follow.
+    const std::string c = file("c");
+    ASSERT_EQ(open_with(22, c, {}), 0);
+    EXPECT_EQ(write_bytes(22, "l"), 0);
+    ASSERT_EQ(open_with(22, c, {{kw_convert, "BIG_ENDIAN"}}), 0);
+    EXPECT_EQ(write_bytes(22, "b"), 0);
+    ASSERT_EQ(close_with(22), 0);
+    EXPECT_EQ(kit::read_file(c), "\x01\0\0\0l\x01\0\0\0" "\0\0\0\x01" "b\0\0\0\x01"s);
 }
 
 // The blocked-layout option makes length-byte blocks: a header on an empty
