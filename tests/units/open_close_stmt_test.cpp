@@ -106,6 +106,9 @@ TEST_F(OpenClose, NewunitNeedsAFileAndStoresOneByte) {
     EXPECT_EQ(var[1], -7);
     EXPECT_EQ(var[2], 33);
     EXPECT_EQ(close_with(-7, nullptr), 0);
+    var[1] = 0;
+    ASSERT_EQ(for_open(blk, 0, cf::err_handled, scratch.desc(), scratch.args()), 0);
+    EXPECT_EQ(var[1], -7) << "the closed unit's number is free again";
     int32_t wide = 0;
     kit::Keys four;
     four.ref(kw_newunit, tc_int4, &wide).chars(kw_status, "SCRATCH").end();
