@@ -80,6 +80,16 @@ TEST_F(Reopen, SameFileWritesHeldOutputAndKeepsItsPlace) {
     EXPECT_EQ(slurp(a), " one\n two\n");
 }
 
+// Held output that cannot be written is an error of the OPEN, not lost.
+TEST_F(Reopen, HeldOutputThatCannotBeWrittenIsAWriteError) {
+    ASSERT_EQ(open_with(10, {chars(kw_file, "/dev/full"), chars(kw_status, "OLD"), chars(kw_buffered, "YES")}), 0);
+    ASSERT_EQ(write_text(10, "lost"), 0);
+    std::string msg;
+    EXPECT_EQ(open_with(10, {chars(kw_file, "/dev/full")}, &msg), 38);
+    EXPECT_EQ(msg, "error during write, unit 10, file /dev/full");
+    EXPECT_EQ(peek(10)->lub_connected, 1);
+}
+
 TEST_F(Reopen, AnotherFileClosesTheOldOneAndDeletesItWhenScratch) {
     ASSERT_EQ(open_with(10, {chars(kw_status, "SCRATCH")}), 0);
     const std::string scratch = name_of(10);
