@@ -230,9 +230,10 @@ int32_t for__get_s(LUB *lub, const int8_t *items, const uint64_t *args) {
     LUB &u = *lub;
     if (u.lub_unit == unit::read && for__this_image_number_or_zero() > 1) return msg::image_reads_star;
     input::set_partial_read(u, false);
-    // The unformatted writer of the length-byte-blocked layout owes its
-    // end-of-file byte here (lub_blocked_writing) once it exists.
     if (u.lub_a_buf == nullptr) return msg::read_error;
+    // A length-byte-blocked file that was written owes its end-of-file byte.
+    if (u.lub_blocked_writing)
+        if (const int32_t r = for__finish_ufseq_write(&u)) return r;
     // Records a buffered unit still holds go out before input overwrites them.
     if (u.lub_output_pending && for__write_output(&u, nullptr, 0) == -1) {
         u.lub_errno = errno;

@@ -67,6 +67,7 @@ int32_t skip_record(LUB &u, length_info len, bool subrecords) {
     u.lub_a_next_rec = u.lub_a_cur = u.lub_a_buf_limit = next;
     u.lub_subrec_continued = 0;
     u.lub_rec_left = 0;
+    u.lub_long_record = 0;   // nothing of the record is left to read piecewise
     return 0;
 }
 
