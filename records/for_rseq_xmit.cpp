@@ -200,7 +200,12 @@ int32_t read_items(io_block *blk, const int8_t *items, const uint64_t *args, boo
             if ((r = for__udio_uf(lub, &s.item, 1)) != 0) return r;
             continue;
         }
-        if ((r = transfer(s)) != 0) return for__stmt_error(lub, 1, r, r);
+        if ((r = transfer(s)) != 0) {
+            // A long record the list outran is left at its end, as every
+            // other framing leaves it, so that the next READ finds the next record.
+            if (r == msg::too_much_data && lub->lub_long_record) skip_record_rest(*lub, false);
+            return for__stmt_error(lub, 1, r, r);
+        }
     }
 }
 
