@@ -33,9 +33,12 @@ using namespace kestle::rseq;
 
 // One call's transfer state: nothing of it outlives the call.
 struct call_state {
+    // The item records are filled by the decoder: nothing of them is
+    // cleared per statement (the dimension record alone is 760 bytes).
+    explicit call_state(LUB &unit) : u(unit) {}
     LUB &u;
-    dsc_itm_info item{};
-    dsc_dims dims{};
+    dsc_itm_info item;
+    dsc_dims dims;
     bool swap = false, convert = false;
     int32_t skip = 0;      // the length-byte-blocked reader reached the record's end
     int next_type = 0;     // type code of the item after this one
@@ -181,7 +184,7 @@ int32_t read_items(io_block *blk, const int8_t *items, const uint64_t *args, boo
     *open = false;
     LUB *lub = blk->io_lub;
     if (lub == nullptr) return 0;
-    call_state s{*lub};
+    call_state s(*lub);
     const int8_t *p = items;
     const uint64_t *a = args;
     for (;;) {
