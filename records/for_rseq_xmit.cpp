@@ -88,7 +88,7 @@ int32_t element(call_state &s, char *p, int64_t elements_left) {
 }
 
 // How an item is moved.
-enum class shape { nothing, whole, elements, halves };
+enum class shape { nothing, whole, walked, by_element };
 
 // Explicit-bounds arrays whole when contiguous (the foreign check may
 // still ask for elements), runs whole unless converted, scalars whole
@@ -99,13 +99,13 @@ shape shape_of(call_state &s) {
     const int32_t pc = s.dims.pass_class;
     if (pc == pc_bounds || pc == pc_bounds_elem_len) {
         if (it.elem_size <= 0 || dsc_elem_count(it) == 0) return shape::nothing;
-        if (!for__desc_whole_array(&s.dims, dsc_elem_bytes(it))) return shape::elements;
+        if (!for__desc_whole_array(&s.dims, dsc_elem_bytes(it))) return shape::walked;
         if (!s.convert) return shape::whole;
         if (for__cvt_foreign_check(&it, &s.u) == 0) {
             s.convert = false;
             return shape::whole;
         }
-        return s.swap ? shape::whole : shape::elements;
+        return s.swap ? shape::whole : shape::walked;
     }
     if (pc == pc_run || pc == pc_run_elem_len) {
         if (it.elem_size <= 0 || it.byte_len <= 0) return shape::nothing;
@@ -114,10 +114,10 @@ shape shape_of(call_state &s) {
             s.convert = false;
             return shape::whole;
         }
-        return s.swap ? shape::whole : shape::halves;
+        return s.swap ? shape::whole : shape::by_element;
     }
     if (it.byte_len <= 0) return shape::nothing;
-    return tc_is_complex(it.type) && it.elem_size > 0 ? shape::halves : shape::whole;
+    return tc_is_complex(it.type) && it.elem_size > 0 ? shape::by_element : shape::whole;
 }
 
 int32_t walk(call_state &s) {
@@ -159,8 +159,8 @@ int32_t transfer(call_state &s) {
     switch (how) {
     case shape::nothing: return 0;
     case shape::whole: return piece(s, whole, it.byte_len, {1, false});
-    case shape::elements: return walk(s);
-    case shape::halves: return in_pieces(s);
+    case shape::walked: return walk(s);
+    case shape::by_element: return in_pieces(s);
     }
     return 0;
 }

@@ -68,6 +68,8 @@ program mixed
   open(11, file='be', form='unformatted', access='sequential', status='replace', convert='big_endian')
   write(11) i, d, z, q, c
   write(11)
+  write(11) char(26)
+  write(11) 5
   close(11)
 end program
 )"));
@@ -94,7 +96,17 @@ end program
         EXPECT_TRUE(same_bits(q, third));
         EXPECT_EQ(std::string(text, 5), "hello");
         EXPECT_EQ(read(unit, empty), 0);
-        EXPECT_EQ(read(unit, empty), -1);
+        if (!big) {
+            EXPECT_EQ(read(unit, empty), -1);
+            continue;
+        }
+        // A record of the one byte ctrl-Z is the old end-of-file mark.
+        kit::Items mark, after;
+        mark.chars(text, 1).end();
+        after.ref(tc_int4, &i).end();
+        EXPECT_EQ(read(unit, mark), -1);
+        ASSERT_EQ(read(unit, after), 0) << "the record after the mark";
+        EXPECT_EQ(i, 5);
     }
 }
 

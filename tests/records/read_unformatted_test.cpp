@@ -240,7 +240,9 @@ TEST(UnformattedRead, BigEndianArraysWholeAndStrided) {
     kit::Items w, s;
     w.array(tc_int2, whole, {{1, 6, 2}}).end();
     s.array(tc_int2, strided, {{1, 6, 4}}).end();
+    const int64_t before = u->lub_recnum;
     ASSERT_EQ(read(10, w), 0);
+    EXPECT_EQ(u->lub_recnum, before + 1) << "a record left for its one array counts once";
     ASSERT_EQ(read(10, s), 0);
     for (int k = 0; k < 6; ++k) {
         EXPECT_EQ(whole[k], k + 1);
@@ -446,6 +448,42 @@ TEST(UnformattedRead, CorruptLeadingWordsAreReadErrorsWithoutHugeBuffers) {
         EXPECT_EQ(read(10, it), 39) << bad;
         EXPECT_LE(u->lub_buf_size, 4096) << bad;
     }
+}
+
+// A child statement of user-defined I/O goes on in its parent's record:
+// it reads no record and passes over nothing.
+TEST(UnformattedRead, AChildStatementReadsInItsParentsRecord) {
+    kit::TempDir dir;
+    LUB *u = variable_unit(dir, word(4) + "abcd" + word(4) + word(1) + "z" + word(1));
+    ASSERT_NE(u, nullptr);
+    char a = 0, b = 0, c = 0;
+    kit::Items parent, child, rest, one;
+    parent.chars(&a, 1).more();
+    child.chars(&b, 1).end();
+    rest.chars(&c, 1).end();
+    one.chars(&a, 1).end();
+    kit::IoBlock pblk, cblk;
+    ASSERT_EQ(for_read_seq(pblk, 10, iostat, parent.items(), parent.args()), 0);
+    u->lub_child_depth = 1;
+    ASSERT_EQ(for_read_seq(cblk, 10, iostat, child.items(), child.args()), 0);
+    EXPECT_EQ(u->lub_stmt_active, 1) << "the parent still holds the unit";
+    u->lub_child_depth = 0;
+    ASSERT_EQ(for_read_seq_xmit(pblk, rest.items(), rest.args()), 0);
+    EXPECT_EQ(std::string({a, b, c}), "abc");
+    ASSERT_EQ(read(10, one), 0);
+    EXPECT_EQ(a, 'z');
+}
+
+TEST(UnformattedRead, AnItemWithUserDefinedIoGoesToItsChildProcedure) {
+    kit::TempDir dir;
+    LUB *u = variable_unit(dir, word(4) + "abcd" + word(4));
+    ASSERT_NE(u, nullptr);
+    int32_t dt = 0;
+    kit::Items it;
+    it.udio(nullptr, &dt).end();
+    // The child procedure calls are not built yet: the dispatch refuses the item.
+    EXPECT_EQ(read(10, it), 48);
+    EXPECT_EQ(u->lub_stmt_active, 0);
 }
 
 }  // namespace
