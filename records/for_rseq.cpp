@@ -12,6 +12,7 @@
 #include "kestle/types/file_entry.h"
 #include "kestle/types/io_block.h"
 #include "kestle/types/messages.h"
+#include "records/input_layer.h"
 #include "records/io_frame.h"
 #include "records/rseq.h"
 
@@ -26,13 +27,6 @@ using namespace kestle::rseq;
 bool defers_record(const LUB &u) {
     if (u.lub_buffered || u.lub_rectype != rt_fixed || u.lub_layout == layout_blocked) return false;
     return !(u.lub_endfile_record && u.lub_access_direct && u.lub_organization == 2);
-}
-
-void empty_buffer(LUB &u) {
-    u.lub_read_ahead = 0;
-    u.lub_a_next_rec = nullptr;
-    u.lub_readahead = u.lub_buffered_bytes = u.lub_last_read = 0;
-    u.lub_a_cur = u.lub_a_buf_limit = u.lub_a_data_end = u.lub_a_buf;
 }
 
 // The READ starts at the POS target (where the last statement ended unless
@@ -61,8 +55,9 @@ int32_t position_stream(LUB &u) {
         u.lub_errno = errno;
         return msg::read_error;
     }
+    input::drop(u);
     u.lub_file_pos = u.lub_buf_file_pos = target;
-    empty_buffer(u);
+    u.lub_buffered_bytes = u.lub_last_read = 0;
     return 0;
 }
 
