@@ -188,6 +188,12 @@ int32_t read_items(io_block *blk, const int8_t *items, const uint64_t *args, boo
     const int8_t *p = items;
     const uint64_t *a = args;
     for (;;) {
+        // The end markers need no decoding: they move neither cursor.
+        if (p[0] == tc_end_stmt) return end_statement(s);
+        if (p[0] == tc_end_call) {
+            *open = true;
+            return 0;
+        }
         int32_t r = for__desc_ret_item(&p, &a, &s.item, &s.dims);
         if (r == 0 && s.item.type == tc_no_data) r = msg::invalid_argument;
         if (r != 0) return for__stmt_error(lub, 1, r, r);
