@@ -486,4 +486,26 @@ TEST(UnformattedRead, AnItemWithUserDefinedIoGoesToItsChildProcedure) {
     EXPECT_EQ(u->lub_stmt_active, 0);
 }
 
+// A record longer than the block size goes from the file straight into
+// its one array: the unit's buffer does not grow to hold it.
+TEST(UnformattedRead, ALongRecordGoesStraightIntoItsArray) {
+    kit::TempDir dir;
+    std::vector<int64_t> a(524288);
+    for (size_t k = 0; k < a.size(); ++k) a[k] = static_cast<int64_t>(k * 0x9E3779B97F4A7C15ull);
+    const std::string data(reinterpret_cast<const char *>(a.data()), a.size() * 8);
+    LUB *u = variable_unit(dir, word(4194304) + data + word(4194304) + word(1) + "z" + word(1));
+    ASSERT_NE(u, nullptr);
+    const int64_t buffer = u->lub_buf_size;
+    std::vector<int64_t> got(a.size());
+    char z = 0;
+    kit::Items it, one;
+    it.run(tc_int8, got.data(), 4194304).end();
+    one.chars(&z, 1).end();
+    ASSERT_EQ(read(10, it), 0);
+    EXPECT_EQ(got, a);
+    EXPECT_EQ(u->lub_buf_size, buffer);
+    ASSERT_EQ(read(10, one), 0);
+    EXPECT_EQ(z, 'z');
+}
+
 }  // namespace
