@@ -148,6 +148,8 @@ program sub
   write(10) 77
   write(10) a
   write(10) 78
+  write(10) repeat('z', 16) // char(26)
+  write(10) 79
   close(10)
 end program
 )", "-fmax-subrecord-length=16"));
@@ -172,6 +174,14 @@ end program
     EXPECT_EQ(first[4], 2);
     ASSERT_EQ(read(10, one), 0) << "the record's later subrecords were passed over";
     EXPECT_EQ(n, 78);
+    // A last subrecord of the one byte ctrl-Z is data, not the end-of-file mark.
+    char text[17] = {};
+    kit::Items seventeen;
+    seventeen.chars(text, 17).end();
+    ASSERT_EQ(read(10, seventeen), 0);
+    EXPECT_EQ(std::string(text, 17), std::string(16, 'z') + "\x1a");
+    ASSERT_EQ(read(10, one), 0);
+    EXPECT_EQ(n, 79);
 }
 
 // A FIFO fed by cat: records arrive in the pieces the pipe gives.
