@@ -6,15 +6,10 @@
 #include "kestle/records.h"
 #include "kestle/types/messages.h"
 #include "records/rseq.h"
-#include "records/wseq.h"
 
 namespace kestle::rseq {
 
-int32_t record_read(LUB &u) {
-    ++u.lub_recnum;
-    u.lub_a_line_start = u.lub_a_cur;
-    u.lub_no_record = 0;
-    if (u.lub_rectype != records::rt_segmented) return 0;
+int32_t enter_first_segment(LUB &u) {
     if (!first_segment(segment_control(u.lub_a_cur))) return segmented_format;
     u.lub_a_cur += 2;
     return 0;
@@ -23,12 +18,6 @@ int32_t record_read(LUB &u) {
 namespace {
 
 using namespace kestle::records;
-
-void copy_out(LUB &u, char *dest, int64_t n, int64_t swap_elem) {
-    if (swap_elem > 0) wseq::reverse_copy(dest, u.lub_a_cur, n, swap_elem);
-    else memcpy(dest, u.lub_a_cur, static_cast<size_t>(n));
-    u.lub_a_cur += n;
-}
 
 // The record goes on after the bytes in the buffer: its next segment or
 // subrecord, or the stream's next block, read by the input layer; a stream
@@ -67,15 +56,8 @@ int32_t continue_record(LUB &u, char *&dest, int64_t &want) {
 
 }  // namespace
 
-int32_t take_buffered(LUB &u, char *dest, int64_t n, int64_t swap_elem, bool *swapped) {
-    *swapped = false;
+int32_t take_across(LUB &u, char *dest, int64_t n) {
     int64_t have = in_buffer(u);
-    if (have >= n) {
-        copy_out(u, dest, n, swap_elem);
-        u.lub_rec_left -= n;
-        *swapped = swap_elem > 0;
-        return 0;
-    }
     int64_t want = n;
     while (have < want) {
         copy_out(u, dest, have, 0);

@@ -170,7 +170,8 @@ int32_t end_statement(call_state &s) {
     if (const int32_t r = read_pending_record(u, nullptr, 0)) return for__stmt_error(&u, 1, r, r);
     // A child leaves the record open for its parent.
     if (in_child(u)) return 0;
-    if (const int32_t r = skip_record_rest(u, s.skip != 0)) return for__stmt_error(&u, 1, r, r);
+    if (record_goes_on(u))
+        if (const int32_t r = skip_record_rest(u, s.skip != 0)) return for__stmt_error(&u, 1, r, r);
     if (u.lub_a_cur != nullptr && u.lub_a_buf != nullptr) u.lub_file_pos = file_offset(u, u.lub_a_cur);
     u.lub_data_transferred = 0;
     return for__stmt_end(&u);

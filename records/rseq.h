@@ -12,6 +12,7 @@
 
 #include "kestle/types/lub.h"
 #include "records/record_layer.h"
+#include "records/wseq.h"
 
 struct io_block;
 
@@ -56,10 +57,18 @@ inline bool trailing_byte_matches(uint8_t leading, uint8_t trailing) { return le
 
 // ---- records -----------------------------------------------------------------------
 
+// A segmented record checked for its first segment and entered past its
+// control word.  0 or 35.
+int32_t enter_first_segment(LUB &u);
+
 // After every record read for the statement: the record counted, its start
-// kept, and a segmented record checked for its first segment and entered
-// past its control word.  0 or 35.
-int32_t record_read(LUB &u);
+// kept, and a segmented record entered.  0 or 35.
+inline int32_t record_read(LUB &u) {
+    ++u.lub_recnum;
+    u.lub_a_line_start = u.lub_a_cur;
+    u.lub_no_record = 0;
+    return u.lub_rectype == records::rt_segmented ? enter_first_segment(u) : 0;
+}
 
 // The record a READ deferred, read now: straight into target (length
 // bytes) when the input layer can, else into the buffer; then counted.
@@ -79,11 +88,30 @@ inline int64_t in_buffer(const LUB &u) {
     return u.lub_a_cur != nullptr && u.lub_a_buf_limit > u.lub_a_cur ? u.lub_a_buf_limit - u.lub_a_cur : 0;
 }
 
+// n bytes of the record from the current pointer, reversed in elements of
+// swap_elem bytes when it is above 0.
+inline void copy_out(LUB &u, char *dest, int64_t n, int64_t swap_elem) {
+    if (swap_elem > 0) wseq::reverse_copy(dest, u.lub_a_cur, n, swap_elem);
+    else memcpy(dest, u.lub_a_cur, static_cast<size_t>(n));
+    u.lub_a_cur += n;
+}
+
+// A piece that the buffer does not hold whole: what it holds, then the
+// record's next segments, subrecords or stream blocks.  0 or a message number.
+int32_t take_across(LUB &u, char *dest, int64_t n);
+
 // A piece of n bytes taken from the buffer and, when it runs out, from the
 // record's next segment, subrecord or stream block.  swap_elem > 0
 // reverses elements of that size while copying when the piece lies wholly
 // in the buffer; *swapped says whether it did.  0 or a message number.
-int32_t take_buffered(LUB &u, char *dest, int64_t n, int64_t swap_elem, bool *swapped);
+inline int32_t take_buffered(LUB &u, char *dest, int64_t n, int64_t swap_elem, bool *swapped) {
+    *swapped = false;
+    if (in_buffer(u) < n) return take_across(u, dest, n);
+    copy_out(u, dest, n, swap_elem);
+    u.lub_rec_left -= n;
+    *swapped = swap_elem > 0;
+    return 0;
+}
 
 // A piece of a long record (read piecewise): the part in the buffer, then
 // straight from the file.  0 or a message number.
@@ -93,5 +121,13 @@ int32_t take_long(LUB &u, char *dest, int64_t n);
 // next read starts at the next record.  skip_done: the length-byte-blocked
 // reader already reached the record's end.  0 or a message number.
 int32_t skip_record_rest(LUB &u, bool skip_done);
+
+// Whether the record goes on after the current pointer in a way the next
+// read would not pass over by itself: segments, blocks, a long record, or
+// further subrecords.
+inline bool record_goes_on(const LUB &u) {
+    return u.lub_rectype == records::rt_segmented || u.lub_layout == layout_blocked || u.lub_long_record ||
+           (u.lub_layout == records::layout_subrecords && u.lub_subrec_continued);
+}
 
 }  // namespace kestle::rseq
