@@ -508,4 +508,48 @@ TEST(UnformattedRead, ALongRecordGoesStraightIntoItsArray) {
     EXPECT_EQ(z, 'z');
 }
 
+// Under a buffering threshold every record is read piecewise: with the
+// buffer used up, an item of the threshold or more comes straight from the
+// file, a smaller one through a refilled buffer.
+TEST(UnformattedRead, ABufferingThresholdSendsLargeItemsAroundTheBuffer) {
+    kit::TempDir dir;
+    std::string data = "abcd";
+    for (char c = 'e'; data.size() < 44; c = c == 'z' ? 'e' : static_cast<char>(c + 1)) data += c;
+    const std::string path = dir.file("t.dat");
+    kit::write_file(path, word(44) + data + word(44) + word(1) + "z" + word(1));
+    LUB *u = kit::connect_unit(10, {.name = path, .formatted = false, .recl = 132, .buffer = 12, .rectype = 4,
+                                    .buffered = true, .recl_default = true});
+    ASSERT_NE(u, nullptr);
+    u->lub_threshold_given = 1;
+    u->lub_buffering_threshold = 16;
+    std::string got(44, '\0');
+    char z = 0;
+    kit::Items it, one;
+    it.chars(got.data(), 8).chars(got.data() + 8, 20).chars(got.data() + 28, 4).chars(got.data() + 32, 12).end();
+    one.chars(&z, 1).end();
+    ASSERT_EQ(read(10, it), 0);
+    EXPECT_EQ(got, data);
+    EXPECT_EQ(u->lub_buffer_bypassed, 1);
+    ASSERT_EQ(read(10, one), 0);
+    EXPECT_EQ(z, 'z');
+}
+
+// A length-byte-blocked unit that wrote owes its end-of-file byte before it reads.
+TEST(UnformattedRead, ABlockedUnitThatWroteEndsItsFileBeforeReading) {
+    kit::TempDir dir;
+    const std::string path = dir.file("b.dat");
+    LUB *u = kit::connect_unit(10, {.name = path, .formatted = false, .recl = 132, .rectype = 5, .layout = 7,
+                                    .recl_default = true});
+    ASSERT_NE(u, nullptr);
+    u->lub_at_file_start = 1;
+    kit::Items abc;
+    abc.chars("abc", 3).end();
+    ASSERT_EQ(write(10, abc), 0);
+    char c = 0;
+    kit::Items one;
+    one.chars(&c, 1).end();
+    EXPECT_EQ(read(10, one), -1) << "at the end of what it wrote";
+    EXPECT_EQ(kit::read_file(path), "K\x03" "abc\x03\x82"s);
+}
+
 }  // namespace
