@@ -129,6 +129,8 @@ int32_t terminated(LUB &u, file_view &v, int64_t at, int64_t floor, int64_t &sta
     const char t = u.lub_rectype == rt_stream_cr ? '\r' : '\n';
     start = 0;
     if (at <= 0) return 0;
+    // At the buffer's start the record before lies before the buffer.
+    if (floor >= at) floor = 0;
     int64_t end = at;
     char last = 0;
     if (!v.copy(at - 1, &last, 1, true)) return msg::backspace_error;
