@@ -1,7 +1,7 @@
 // BACKSPACE in a READ loop: READ (10,'(A)') line, BACKSPACE 10 and the
 // same READ again for each line, beside one READ per line and beside the C
-// library's fgets of a line, over a file of 25-byte lines (the page cache
-// holds it).  The step back over a line still in the read buffer makes no
+// library's fgets and strtod of a line, over a file of 25-byte lines (the
+// page cache holds it).  The step back over a line still in the read buffer makes no
 // system call, so the ratio to one READ stays near two.
 //
 // The unit is connected by hand the way the default OPEN connects a
@@ -12,7 +12,6 @@
 #include "bench/bench_common.h"
 #include "bench/read_lines.h"
 
-#include <cstdio>
 #include <string>
 
 #include "kestle/format.h"
@@ -62,23 +61,10 @@ void lines(benchmark::State &state) {
 void BM_read_line(benchmark::State &state) { lines<false>(state); }
 void BM_read_backspace_read_line(benchmark::State &state) { lines<true>(state); }
 
-void BM_fgets_line(benchmark::State &state) {
-    FILE *f = fopen(data_file().c_str(), "r");
-    char line[160];
-    for (auto _ : state) {
-        if (fgets(line, sizeof line, f) == nullptr) {
-            state.PauseTiming();
-            rewind(f);
-            state.ResumeTiming();
-            continue;
-        }
-        benchmark::DoNotOptimize(line);
-    }
-    fclose(f);
-}
+void BM_fgets_strtod_line(benchmark::State &state) { fgets_strtod(state, data_file()); }
 
 BENCHMARK(BM_read_line);
 BENCHMARK(BM_read_backspace_read_line);
-BENCHMARK(BM_fgets_line);
+BENCHMARK(BM_fgets_strtod_line);
 
 }  // namespace

@@ -85,11 +85,9 @@ int32_t backspace(LUB &u) {
 }  // namespace
 
 int32_t for_backspace(io_block *blk, int32_t unit, uint64_t flags, ...) {
-    for_stmt s{blk, unit, flags, nullptr, nullptr, 0, nullptr};
     va_list ap;
     va_start(ap, flags);
-    frame::take_key_list(s, ap);
+    const int32_t r = run(blk, unit, flags, ap, sk_backspace, backspace);
     va_end(ap);
-    if (const int32_t r = prologue(s, sk_backspace)) return r;
-    return backspace(*s.lub);
+    return r;
 }

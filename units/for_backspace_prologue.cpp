@@ -52,4 +52,11 @@ int32_t prologue(for_stmt &s, int32_t kind) {
     return for__stmt_specifiers(&s, &e);
 }
 
+int32_t run(io_block *blk, int32_t unit, uint64_t flags, va_list ap, int32_t kind, int32_t (*work)(LUB &)) {
+    for_stmt s{blk, unit, flags, nullptr, nullptr, 0, nullptr};
+    frame::take_key_list(s, ap);
+    if (const int32_t r = prologue(s, kind)) return r;
+    return work(*s.lub);
+}
+
 }  // namespace kestle::positioning

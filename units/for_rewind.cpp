@@ -86,13 +86,11 @@ int32_t rewind(LUB &u) {
 }  // namespace
 
 int32_t for_rewind(io_block *blk, int32_t unit, uint64_t flags, ...) {
-    for_stmt s{blk, unit, flags, nullptr, nullptr, 0, nullptr};
     va_list ap;
     va_start(ap, flags);
-    frame::take_key_list(s, ap);
+    const int32_t r = run(blk, unit, flags, ap, sk_rewind, rewind);
     va_end(ap);
-    if (const int32_t r = prologue(s, sk_rewind)) return r;
-    return rewind(*s.lub);
+    return r;
 }
 
 int32_t for_unlock(io_block *blk, int32_t unit, uint64_t flags) {

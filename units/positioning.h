@@ -4,6 +4,7 @@
 // type.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "kestle/types/lub.h"
@@ -22,6 +23,11 @@ namespace kestle::positioning {
 // end-of-file-handled flag from bit 1.  0 with s.lub held, or the
 // statement's status: the error has been delivered.
 int32_t prologue(for_stmt &s, int32_t kind);
+
+// A positioning statement's whole call: the specifier list taken from the
+// variable arguments when the flags say so, the prologue, then the
+// statement's own work on the held unit, whose status is returned.
+int32_t run(io_block *blk, int32_t unit, uint64_t flags, va_list ap, int32_t kind, int32_t (*work)(LUB &));
 
 // The step back of BACKSPACE over the record before the unit's position,
 // by record type.  The unit is held, connected, sequential and seekable,

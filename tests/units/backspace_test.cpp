@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include "records/wseq.h"
 #include "tests/kit/child.h"
 #include "tests/kit/units.h"
 #include "tests/units/positioning_driver.h"
@@ -231,11 +230,7 @@ TEST_F(Backspace, VariableAndSegmentedRecordsReadIntoTheBuffer) {
 TEST_F(Backspace, SubrecordsAreSteppedOverAsOneRecord) {
     const std::string name = file("sub");
     ASSERT_EQ(pos::open(10, name, {chars(kw_form, "UNFORMATTED")}), 0);
-    kestle_seam_subrecord_limit(8);
-    ASSERT_EQ(pos::write_ints(10, {7}), 0);
-    ASSERT_EQ(pos::write_ints(10, {1, 2, 3, 4, 5}), 0);
-    ASSERT_EQ(pos::write_ints(10, {9}), 0);
-    kestle_seam_subrecord_limit(0);
+    pos::write_three_records(10);
     EXPECT_EQ(pos::backspace(10), 0);
     EXPECT_EQ(pos::backspace(10), 0);
     ASSERT_EQ(pos::write_ints(10, {42}), 0);
@@ -248,18 +243,9 @@ TEST_F(Backspace, SubrecordsReadBackWithTheUnformattedRead) {
     NEED_UNFORMATTED_READ();
     const std::string name = file("sub");
     ASSERT_EQ(pos::open(10, name, {chars(kw_form, "UNFORMATTED")}), 0);
-    kestle_seam_subrecord_limit(8);
-    ASSERT_EQ(pos::write_ints(10, {7}), 0);
-    ASSERT_EQ(pos::write_ints(10, {1, 2, 3, 4, 5}), 0);
-    ASSERT_EQ(pos::write_ints(10, {9}), 0);
-    kestle_seam_subrecord_limit(0);
+    pos::write_three_records(10);
     ASSERT_EQ(pos::rewind(10), 0);
-    EXPECT_EQ(pos::unformatted_read(10, 4), pos::bytes_of({7}));
-    EXPECT_EQ(pos::unformatted_read(10, 20), pos::bytes_of({1, 2, 3, 4, 5}));
-    EXPECT_EQ(pos::unformatted_read(10, 4), pos::bytes_of({9}));
-    EXPECT_EQ(pos::backspace(10), 0);
-    EXPECT_EQ(pos::backspace(10), 0);
-    EXPECT_EQ(pos::unformatted_read(10, 20), pos::bytes_of({1, 2, 3, 4, 5}));
+    pos::expect_middle_record_again(10);
 }
 
 // The length-byte-blocked layout: a 300-byte record is the blocks 129,

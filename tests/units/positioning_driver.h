@@ -24,6 +24,7 @@
 #include "kestle/types/lub.h"
 #include "kestle/types/stmt_kind.h"
 #include "kestle/units.h"
+#include "records/wseq.h"
 #include "tests/kit/format.h"
 #include "tests/kit/io.h"
 #include "tests/kit/items.h"
@@ -148,21 +149,23 @@ inline std::string unformatted_read(int32_t unit, size_t n) {
     return r == 0 ? var : "IOSTAT " + std::to_string(r);
 }
 
-inline int32_t backspace(int32_t unit, uint64_t flags = iostat) {
+// BACKSPACE or REWIND, with a specifier list or without.
+using positioning_entry = int32_t (*)(io_block *, int32_t, uint64_t, ...);
+inline int32_t call(positioning_entry entry, int32_t unit, uint64_t flags) {
     kit::IoBlock blk;
-    return for_backspace(blk, unit, flags);
+    return entry(blk, unit, flags);
 }
+inline int32_t call(positioning_entry entry, int32_t unit, kit::Keys &keys, uint64_t flags) {
+    kit::IoBlock blk;
+    return entry(blk, unit, flags | cf::upper_valid | cf::has_key_list, keys.desc(), keys.args());
+}
+inline int32_t backspace(int32_t unit, uint64_t flags = iostat) { return call(for_backspace, unit, flags); }
 inline int32_t backspace(int32_t unit, kit::Keys &keys, uint64_t flags = iostat) {
-    kit::IoBlock blk;
-    return for_backspace(blk, unit, flags | cf::upper_valid | cf::has_key_list, keys.desc(), keys.args());
+    return call(for_backspace, unit, keys, flags);
 }
-inline int32_t rewind(int32_t unit, uint64_t flags = iostat) {
-    kit::IoBlock blk;
-    return for_rewind(blk, unit, flags);
-}
+inline int32_t rewind(int32_t unit, uint64_t flags = iostat) { return call(for_rewind, unit, flags); }
 inline int32_t rewind(int32_t unit, kit::Keys &keys, uint64_t flags = iostat) {
-    kit::IoBlock blk;
-    return for_rewind(blk, unit, flags | cf::upper_valid | cf::has_key_list, keys.desc(), keys.args());
+    return call(for_rewind, unit, keys, flags);
 }
 inline int32_t unlock(int32_t unit, uint64_t flags = iostat) {
     kit::IoBlock blk;
@@ -175,6 +178,26 @@ inline LUB *lub_of(int32_t unit) {
     if (for__acquire_lun(unit, &u, nullptr, sk_inquire) != 0) return nullptr;
     for__release_lun(unit);
     return u;
+}
+
+// The records 7, then 1..5, then 9, the middle one in three subrecords
+// (the subrecord limit lowered to 8 data bytes).
+inline void write_three_records(int32_t unit) {
+    kestle_seam_subrecord_limit(8);
+    EXPECT_EQ(write_ints(unit, {7}), 0);
+    EXPECT_EQ(write_ints(unit, {1, 2, 3, 4, 5}), 0);
+    EXPECT_EQ(write_ints(unit, {9}), 0);
+    kestle_seam_subrecord_limit(0);
+}
+
+// Those three records read, two BACKSPACEs, and the middle one read again.
+inline void expect_middle_record_again(int32_t unit) {
+    EXPECT_EQ(unformatted_read(unit, 4), bytes_of({7}));
+    EXPECT_EQ(unformatted_read(unit, 20), bytes_of({1, 2, 3, 4, 5}));
+    EXPECT_EQ(unformatted_read(unit, 4), bytes_of({9}));
+    EXPECT_EQ(backspace(unit), 0);
+    EXPECT_EQ(backspace(unit), 0);
+    EXPECT_EQ(unformatted_read(unit, 20), bytes_of({1, 2, 3, 4, 5}));
 }
 
 #define NEED_UNFORMATTED_READ() \

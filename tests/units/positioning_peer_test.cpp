@@ -161,12 +161,7 @@ TEST_F(PositioningPeer, SubrecordsOfThePeerReadAgain) {
     ASSERT_FALSE(exe.empty());
     kit::run_fortran(dir, exe);
     ASSERT_EQ(pos::open(10, dir.file("u.dat"), {chars(kw_form, "UNFORMATTED"), chars(kw_status, "OLD")}), 0);
-    EXPECT_EQ(pos::unformatted_read(10, 4), pos::bytes_of({7}));
-    EXPECT_EQ(pos::unformatted_read(10, 20), pos::bytes_of({1, 2, 3, 4, 5}));
-    EXPECT_EQ(pos::unformatted_read(10, 4), pos::bytes_of({9}));
-    EXPECT_EQ(pos::backspace(10), 0);
-    EXPECT_EQ(pos::backspace(10), 0);
-    EXPECT_EQ(pos::unformatted_read(10, 20), pos::bytes_of({1, 2, 3, 4, 5}));
+    pos::expect_middle_record_again(10);
 }
 
 }  // namespace
