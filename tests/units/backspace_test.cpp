@@ -281,6 +281,41 @@ TEST_F(Backspace, LengthByteBlockedRecordReadsAgainWhole) {
     EXPECT_EQ(pos::unformatted_read(10, 300), a);
 }
 
+// After the end-of-file byte was read the unit comes back onto it, and
+// from there over the record before it.
+TEST_F(Backspace, LengthByteBlockedEndOfFileByteIsARecordOfItsOwn) {
+    NEED_UNFORMATTED_READ();
+    const std::string name = file("lbb");
+    kit::write_file(name, "K\2ab\2\x82");
+    ASSERT_EQ(pos::open(10, name, {chars(kw_form, "UNFORMATTED"), chars(kw_status, "OLD")},
+                        cf::err_handled | cf::length_byte_blocked),
+              0);
+    EXPECT_EQ(pos::unformatted_read(10, 2), "ab");
+    EXPECT_EQ(pos::unformatted_read(10, 2), "IOSTAT -1");
+    EXPECT_EQ(pos::backspace(10), 0);
+    EXPECT_EQ(pos::unformatted_read(10, 2), "IOSTAT -1");
+    EXPECT_EQ(pos::backspace(10), 0);
+    EXPECT_EQ(pos::backspace(10), 0);
+    EXPECT_EQ(pos::unformatted_read(10, 2), "ab");
+}
+
+// A BINARY sequential file has no records to step over: the step is one
+// byte, and from the second record the file's start.
+TEST_F(Backspace, BinaryFilesStepBackOneByte) {
+    const std::string name = file("bin");
+    ASSERT_EQ(pos::open(10, name, {chars(kw_form, "BINARY")}), 0);
+    for (const char *r : {"abc", "de", "f"}) ASSERT_EQ(pos::write_bytes(10, r), 0);
+    EXPECT_EQ(pos::backspace(10), 0);
+    EXPECT_EQ(pos::backspace(10), 0);
+    ASSERT_EQ(pos::write_bytes(10, "x"), 0);
+    EXPECT_EQ(kit::read_file(name), "abcdx");
+    EXPECT_EQ(pos::backspace(10), 0);
+    EXPECT_EQ(pos::backspace(10), 0);
+    ASSERT_EQ(pos::write_bytes(10, "y"), 0);
+    ASSERT_EQ(pos::close(10), 0);
+    EXPECT_EQ(kit::read_file(name), "y");
+}
+
 // Length words from the file are not believed beyond what the file holds:
 // a corrupt last record gives 23, the unit stays at the end, and a WRITE
 // adds its record after the last one.

@@ -102,16 +102,19 @@ TEST_F(Rewind, APipeEndsTheProgramWithItsSystemErrorFirst) {
     EXPECT_LT(system, message) << describe(r);
 }
 
-// Held records that cannot be written are reported, not lost in silence.
+// Held records that cannot be written are reported, not lost in silence,
+// by REWIND and by BACKSPACE alike.
 TEST_F(Rewind, HeldOutputThatCannotBeWrittenIs38) {
-    const kit::ChildResult r = kit::run_child(
-        [] {
-            if (pos::open(10, "/dev/full") != 0) _exit(100);
-            if (pos::write(10, "one") != 0 || pos::write(10, "two") != 0) _exit(101);
-            _exit(pos::rewind(10));
-        },
-        in_directory({{"FORT_BUFFERED", "yes"}}));
-    EXPECT_EQ(r.status, 38) << describe(r);
+    for (const pos::positioning_entry entry : {for_rewind, for_backspace}) {
+        const kit::ChildResult r = kit::run_child(
+            [entry] {
+                if (pos::open(10, "/dev/full") != 0) _exit(100);
+                if (pos::write(10, "one") != 0 || pos::write(10, "two") != 0) _exit(101);
+                _exit(pos::call(entry, 10, pos::iostat));
+            },
+            in_directory({{"FORT_BUFFERED", "yes"}}));
+        EXPECT_EQ(r.status, 38) << describe(r);
+    }
 }
 
 TEST_F(Rewind, ALengthByteBlockedUnitGetsItsEndOfFileByteFirst) {
