@@ -405,6 +405,11 @@ TEST_F(Backspace, SpecifierErrorsAreTheFramesOwn) {
     delim.chars_at(kw_iomsg, iomsg, sizeof iomsg).chars(kw_delim, "XYZ").end();
     EXPECT_EQ(pos::backspace(10, delim), 116);
     EXPECT_EQ(std::string(iomsg, 37), "keyword value error in an I/O stateme");
+    // A unit that cannot be taken still fills an IOMSG= given first.
+    kit::Keys first;
+    first.chars_at(kw_iomsg, iomsg, sizeof iomsg).end();
+    EXPECT_EQ(pos::backspace(-200, first), 32);
+    EXPECT_EQ(std::string(iomsg, 38), "invalid logical unit number, unit -200");
     kit::Keys position;
     position.value(kw_pos, tc_int8, 5).end();
     EXPECT_EQ(pos::backspace(10, position), 31);
