@@ -313,6 +313,8 @@ int32_t step_back(LUB &u) {
             return u.lub_layout == layout_blocked ? msg::write_error : msg::backspace_error;
         if (const int32_t r = descriptor_offset(u, at)) return r;
     }
+    // Nothing lies before the file's start (an empty file opened at its end).
+    if (at == 0) return 0;
     file_view v(u, held);
     int32_t r = 0;
     switch (u.lub_rectype) {

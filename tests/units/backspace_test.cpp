@@ -316,6 +316,27 @@ TEST_F(Backspace, BinaryFilesStepBackOneByte) {
     EXPECT_EQ(kit::read_file(name), "y");
 }
 
+TEST_F(Backspace, AnEmptyFileOpenedAtItsEndHasNothingBefore) {
+    const std::vector<Spec> forms[] = {
+        {},
+        {chars(kw_form, "UNFORMATTED")},
+        {chars(kw_form, "UNFORMATTED"), chars(kw_recordtype, "SEGMENTED")},
+        {chars(kw_form, "UNFORMATTED"), chars(kw_recordtype, "FIXED"), integer(kw_recl, 1)},
+    };
+    int32_t unit = 10;
+    for (const std::vector<Spec> &form : forms) {
+        const std::string name = file(std::to_string(unit));
+        kit::write_file(name, "");
+        std::vector<Spec> specs = form;
+        specs.push_back(chars(kw_position, "APPEND"));
+        ASSERT_EQ(pos::open(unit, name, specs), 0) << unit;
+        EXPECT_EQ(pos::backspace(unit), 0) << unit;
+        EXPECT_EQ(pos::backspace(unit), 0) << unit;
+        EXPECT_EQ(kit::read_file(name), "") << unit;
+        ++unit;
+    }
+}
+
 // Length words from the file are not believed beyond what the file holds:
 // a corrupt last record gives 23, the unit stays at the end, and a WRITE
 // adds its record after the last one.
