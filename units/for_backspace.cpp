@@ -32,6 +32,28 @@ int32_t write_held_output(LUB &u) {
     return msg::write_error;
 }
 
+}  // namespace
+
+namespace kestle::positioning {
+
+int32_t end_owed_line(LUB &u) {
+    // The open-file entry's flag bytes: line feed owed, prompt open; and the
+    // writer's continued-line flag.
+    for_file_entry *e = u.lub_a_file_entry;
+    if (e == nullptr || !u.lub_formatted || e->holder != &u || e->line_flags[0] == 0) return 0;
+    if (for__write_output(&u, "\n", 1) == -1) {
+        u.lub_errno = errno;
+        return msg::write_error;
+    }
+    e->line_flags[0] = e->line_flags[1] = 0;
+    e->output_flag = 0;
+    return 0;
+}
+
+}  // namespace kestle::positioning
+
+namespace {
+
 bool length_byte_blocked(const LUB &u) { return u.lub_layout == layout_blocked && u.lub_rectype == rt_stream; }
 
 int32_t finish(LUB &u) {
@@ -62,6 +84,7 @@ int32_t backspace(LUB &u) {
     if (!u.lub_connected || (u.lub_past_eof && !blocked)) return finish(u);
     int32_t iostat = 0;
     if (const int32_t r = refusal(u, iostat)) return fail(u, r, iostat);
+    if (const int32_t r = end_owed_line(u)) return fail(u, r);
     // The only record a WRITE leaves unfinished is the end-of-file byte
     // the length-byte-blocked layout owes after its records.
     if (u.lub_blocked_writing) {

@@ -57,6 +57,7 @@ void reset_records(LUB &u) {
 
 int32_t rewind_file(LUB &u) {
     if (u.lub_access_keyed) return msg::rewind_error;
+    if (const int32_t r = end_owed_line(u)) return r;
     if (for__flush_readahead(&u, 0) != 0) return msg::rewind_error;
     if (u.lub_blocked_writing) {
         if (const int32_t r = for__finish_ufseq_write(&u)) return r;

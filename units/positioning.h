@@ -40,6 +40,11 @@ int32_t step_back(LUB &u);
 // up.  0, or 23 with errno in lub_errno.
 int32_t settle_at(LUB &u, int64_t offset);
 
+// A line this unit's FORTRAN carriage control left without its line feed
+// gets it now, where the line ends: a unit moved back must not write it
+// over the record it comes back to.  0, or 38 with errno in lub_errno.
+int32_t end_owed_line(LUB &u);
+
 // The unit layout codes BACKSPACE tells apart.
 inline constexpr int64_t layout_binary_sequential = 5, layout_blocked = 7, layout_subrecords = 11;
 

@@ -174,6 +174,35 @@ TEST_F(Backspace, AWriteAfterItReplacesTheRecordAndEndsTheFile) {
     }
 }
 
+// FORTRAN carriage control leaves each line's line feed owed to the next
+// record: a unit moved back ends the line first, so the line feed never
+// lands on the record it comes back to.
+TEST_F(Backspace, FortranCarriageControlEndsItsLineFirst) {
+    struct Case {
+        const char *name;
+        bool rewind, write;
+        const char *expected, *line;
+    } const cases[] = {
+        {"BACKSPACE, WRITE", false, true, "a\r\nc\r\n", nullptr},
+        {"BACKSPACE, READ", false, false, "a\r\nb\r\n", "b"},
+        {"REWIND, WRITE", true, true, "c\r\n", nullptr},
+        {"REWIND, READ", true, false, "a\r\nb\r\n", "a"},
+    };
+    int32_t unit = 10;
+    for (const Case &c : cases) {
+        const std::string name = file(std::to_string(unit));
+        ASSERT_EQ(pos::open(unit, name, {chars(kw_carriage, "FORTRAN")}), 0);
+        ASSERT_EQ(pos::write(unit, " a"), 0);
+        ASSERT_EQ(pos::write(unit, " b"), 0);
+        EXPECT_EQ(c.rewind ? pos::rewind(unit) : pos::backspace(unit), 0) << c.name;
+        if (c.write) EXPECT_EQ(pos::write(unit, " c"), 0) << c.name;
+        else EXPECT_EQ(pos::read(unit), c.line) << c.name;
+        EXPECT_EQ(pos::close(unit), 0);
+        EXPECT_EQ(kit::read_file(name), c.expected) << c.name;
+        ++unit;
+    }
+}
+
 TEST_F(Backspace, FixedLengthRecordsFormattedAndUnformatted) {
     kit::write_file(file("fixed"), "record 1  record 2  record 3  ");
     ASSERT_EQ(pos::open(10, file("fixed"), {chars(kw_status, "OLD"), chars(kw_recordtype, "FIXED"),
