@@ -3,7 +3,6 @@
 // the next WRITE replaces it (and ends the file after it).  The step back
 // by record type is in for_backspace_step.cpp.
 
-#include <cerrno>
 #include <cstdarg>
 
 #include "kestle/records.h"
@@ -23,36 +22,6 @@ constexpr uint8_t rt_stream = 5;
 
 int32_t fail(LUB &u, int32_t number, int32_t iostat) { return for__stmt_error(&u, 1, number, iostat); }
 int32_t fail(LUB &u, int32_t number) { return fail(u, number, number); }
-
-// Output the unit holds goes to the file first; a write that fails is
-// reported, not lost.
-int32_t write_held_output(LUB &u) {
-    if (for__write_output(&u, nullptr, 0) != -1) return 0;
-    u.lub_errno = errno;
-    return msg::write_error;
-}
-
-}  // namespace
-
-namespace kestle::positioning {
-
-int32_t end_owed_line(LUB &u) {
-    // The open-file entry's flag bytes: line feed owed, prompt open; and the
-    // writer's continued-line flag.
-    for_file_entry *e = u.lub_a_file_entry;
-    if (e == nullptr || !u.lub_formatted || e->holder != &u || e->line_flags[0] == 0) return 0;
-    if (for__write_output(&u, "\n", 1) == -1) {
-        u.lub_errno = errno;
-        return msg::write_error;
-    }
-    e->line_flags[0] = e->line_flags[1] = 0;
-    e->output_flag = 0;
-    return 0;
-}
-
-}  // namespace kestle::positioning
-
-namespace {
 
 bool length_byte_blocked(const LUB &u) { return u.lub_layout == layout_blocked && u.lub_rectype == rt_stream; }
 

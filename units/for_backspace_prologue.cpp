@@ -1,8 +1,14 @@
 // The prologue of the positioning statements: the statement frame's
 // acquisition, stamping and specifier steps with the constants of each
 // statement.  The positioning statements open no unit by default and make
-// no connection checks here: each statement does its own.
+// no connection checks here: each statement does its own.  Then what every
+// one of them does before it moves a unit: the unit's output written.
 
+#include <cerrno>
+
+#include "kestle/records.h"
+#include "kestle/types/file_entry.h"
+#include "kestle/types/messages.h"
 #include "units/positioning.h"
 
 namespace {
@@ -57,6 +63,26 @@ int32_t run(io_block *blk, int32_t unit, uint64_t flags, va_list ap, int32_t kin
     frame::take_key_list(s, ap);
     if (const int32_t r = prologue(s, kind)) return r;
     return work(*s.lub);
+}
+
+int32_t write_held_output(LUB &u) {
+    if (for__write_output(&u, nullptr, 0) != -1) return 0;
+    u.lub_errno = errno;
+    return msg::write_error;
+}
+
+int32_t end_owed_line(LUB &u) {
+    // The open-file entry's flag bytes: line feed owed, prompt open; and the
+    // writer's continued-line flag.
+    for_file_entry *e = u.lub_a_file_entry;
+    if (e == nullptr || !u.lub_formatted || e->holder != &u || e->line_flags[0] == 0) return 0;
+    if (for__write_output(&u, "\n", 1) == -1) {
+        u.lub_errno = errno;
+        return msg::write_error;
+    }
+    e->line_flags[0] = e->line_flags[1] = 0;
+    e->output_flag = 0;
+    return 0;
 }
 
 }  // namespace kestle::positioning

@@ -25,14 +25,6 @@ namespace msg = kestle::msg;
 
 int32_t fail(LUB &u, int32_t number) { return for__stmt_error(&u, 1, number, number); }
 
-// Held output goes to the file first; a write that fails is reported, not
-// lost.  0 or 38.
-int32_t write_held_output(LUB &u) {
-    if (for__write_output(&u, nullptr, 0) != -1) return 0;
-    u.lub_errno = errno;
-    return msg::write_error;
-}
-
 void clear_positions(LUB &u) {
     u.lub_file_pos = u.lub_buf_file_pos = 0;
     u.lub_buffered_bytes = u.lub_pos_word3 = u.lub_last_read = 0;

@@ -40,6 +40,10 @@ int32_t step_back(LUB &u);
 // up.  0, or 23 with errno in lub_errno.
 int32_t settle_at(LUB &u, int64_t offset);
 
+// The output the unit holds written to the file: a write that fails is
+// reported, not lost.  0, or 38 with errno in lub_errno.
+int32_t write_held_output(LUB &u);
+
 // A line this unit's FORTRAN carriage control left without its line feed
 // gets it now, where the line ends: a unit moved back must not write it
 // over the record it comes back to.  0, or 38 with errno in lub_errno.
