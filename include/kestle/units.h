@@ -316,6 +316,29 @@ KESTLE_EXPORT int32_t for__close_args(const uint8_t *key_desc, const uint64_t *k
 
 KESTLE_END_C
 
+// ---- the INQUIRE statement -----------------------------------------------------
+
+#include "kestle/types/inquire_args.h"
+
+KESTLE_BEGIN_C
+
+// INQUIRE by unit, by FILE= or by directory (keyword code 73): every asked
+// specifier filled, then 0, the IOSTAT value of a handled error, or a
+// message number.
+KESTLE_EXPORT int32_t for_inquire(io_block *blk, int32_t unit, uint64_t flags, const uint8_t *key_desc,
+                                  const uint64_t *key_args);
+// Decodes INQUIRE's specifier list into the block (zeroed by the caller):
+// 0, 48, or the item decoder's status.  exist_only stays 1 while only the
+// default-file text, FILE=, EXIST= and the two directory codes were given.
+KESTLE_EXPORT int32_t for__inquire_args(const uint8_t *key_desc, const uint64_t *key_args, inquire_arg_block *block,
+                                        int32_t *exist_only);
+// Fills CONVERT=, EXIST=, NEXTREC=, POS=, OPENED=, MODE=, SHARE=, the
+// binary-form inquiry, the block size and code 66 from the unit (or null:
+// no unit) and the existence value.  0.
+KESTLE_EXPORT int32_t for__common_inquire(LUB *lub, inquire_arg_block *block, int32_t exist);
+
+KESTLE_END_C
+
 // ---- the positioning statements: BACKSPACE, REWIND, UNLOCK ---------------------
 //
 // Each is one call; a specifier list follows the flags when control_flags

@@ -205,6 +205,14 @@ inline constexpr int dyncom_inconsistent     = 517;
 
 }  // namespace kestle::msg
 
+// ---- the OPEN and CLOSE statements ----
+namespace kestle::msg {
+inline constexpr int duplicate_file        = 21;   // "duplicate file specifications, unit %d, file %s"
+inline constexpr int newunit_needs_file    = 117;  // "If NEWUNIT appears in OPEN statement either FILE or STATUS ..."
+inline constexpr int open_in_child         = 274;  // "OPEN operation is forbidden while in child IO"
+inline constexpr int close_in_child        = 275;  // "CLOSE operation is forbidden while in child IO"
+}  // namespace kestle::msg
+
 // ---- date and time, command line, environment, command execution ----
 namespace kestle::msg {
 inline constexpr int invalid_command       = 124;  // "Invalid command supplied to EXECUTE_COMMAND_LINE"
