@@ -126,6 +126,18 @@ TEST_F(Backspace, FromTheEndOfAnAppendedFile) {
     }
 }
 
+// On a formatted stream unit the reader may have begun anywhere (POS=):
+// the record before is found from the file's terminators.
+TEST_F(Backspace, FormattedStreamLines) {
+    kit::write_file(file("f"), "one\ntwo\nthree\n");
+    ASSERT_EQ(pos::open(10, file("f"), {chars(kw_status, "OLD"), chars(kw_access, "STREAM"), chars(kw_form, "FORMATTED")}), 0);
+    EXPECT_EQ(pos::read(10), "one");
+    EXPECT_EQ(pos::read(10), "two");
+    EXPECT_EQ(pos::backspace(10), 0);
+    EXPECT_EQ(pos::read(10), "two");
+    EXPECT_EQ(pos::read(10), "three");
+}
+
 TEST_F(Backspace, AfterTheEndOfFileOnlyTheEndOfFileGoes) {
     kit::write_file(file("f"), "one\ntwo\n");
     ASSERT_EQ(pos::open(10, file("f"), {chars(kw_status, "OLD")}), 0);
