@@ -281,7 +281,6 @@ TEST_F(Backspace, SubrecordsAreSteppedOverAsOneRecord) {
 }
 
 TEST_F(Backspace, SubrecordsReadBackWithTheUnformattedRead) {
-    NEED_UNFORMATTED_READ();
     const std::string name = file("sub");
     ASSERT_EQ(pos::open(10, name, {chars(kw_form, "UNFORMATTED")}), 0);
     pos::write_three_records(10);
@@ -308,7 +307,6 @@ TEST_F(Backspace, LengthByteBlockedRecordsBlockByBlock) {
 }
 
 TEST_F(Backspace, LengthByteBlockedRecordReadsAgainWhole) {
-    NEED_UNFORMATTED_READ();
     const std::string a(300, 'a'), name = file("lbb");
     std::string blocks = "K";
     for (int k = 0; k < 2; ++k) blocks += "\x81" + std::string(128, 'a') + "\x81";
@@ -325,7 +323,6 @@ TEST_F(Backspace, LengthByteBlockedRecordReadsAgainWhole) {
 // After the end-of-file byte was read the unit comes back onto it, and
 // from there over the record before it.
 TEST_F(Backspace, LengthByteBlockedEndOfFileByteIsARecordOfItsOwn) {
-    NEED_UNFORMATTED_READ();
     const std::string name = file("lbb");
     kit::write_file(name, "K\2ab\2\x82");
     ASSERT_EQ(pos::open(10, name, {chars(kw_form, "UNFORMATTED"), chars(kw_status, "OLD")},

@@ -32,9 +32,6 @@
 #include "tests/kit/temp_dir.h"
 #include "tests/units/open_proc_driver.h"
 
-extern "C" int32_t for_read_seq(io_block *blk, int32_t unit, uint64_t flags, const int8_t *items,
-                                const uint64_t *args, ...) __attribute__((weak));
-
 namespace pos {
 
 namespace cf = kestle::cf;
@@ -137,9 +134,7 @@ inline std::string bytes_of(const std::vector<int32_t> &values) {
     return std::string(reinterpret_cast<const char *>(values.data()), values.size() * 4);
 }
 
-// READ (unit) one CHARACTER item of n bytes, when the library has the
-// statement.
-inline bool have_unformatted_read() { return for_read_seq != nullptr; }
+// READ (unit) one CHARACTER item of n bytes.
 inline std::string unformatted_read(int32_t unit, size_t n) {
     std::string var(n, '?');
     kit::Items it;
@@ -199,8 +194,5 @@ inline void expect_middle_record_again(int32_t unit) {
     EXPECT_EQ(backspace(unit), 0);
     EXPECT_EQ(unformatted_read(unit, 20), bytes_of({1, 2, 3, 4, 5}));
 }
-
-#define NEED_UNFORMATTED_READ() \
-    if (!pos::have_unformatted_read()) GTEST_SKIP() << "the unformatted READ statement is not in the library yet"
 
 }  // namespace pos

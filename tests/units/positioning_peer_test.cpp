@@ -155,7 +155,6 @@ TEST_F(PositioningPeer, SubrecordsOfThePeerAreSteppedOverWhole) {
 
 TEST_F(PositioningPeer, SubrecordsOfThePeerReadAgain) {
     NEED_PEER();
-    NEED_UNFORMATTED_READ();
     kit::TempDir dir;
     const std::string exe = kit::compile_fortran(dir, "sub", subrecord_program, "-fmax-subrecord-length=8");
     ASSERT_FALSE(exe.empty());

@@ -134,7 +134,6 @@ TEST_F(Rewind, ALengthByteBlockedUnitGetsItsEndOfFileByteFirst) {
 }
 
 TEST_F(Rewind, ALengthByteBlockedUnitReadsItsRecordsBack) {
-    NEED_UNFORMATTED_READ();
     const std::string name = file("lbb");
     ASSERT_EQ(pos::open(10, name, {chars(kw_form, "UNFORMATTED")}, cf::err_handled | cf::length_byte_blocked), 0);
     ASSERT_EQ(pos::write_bytes(10, "abc"), 0);
