@@ -58,28 +58,36 @@ void complete(const aio_worker_record &rec, const outcome &o) {
     if (has(rec.flags, stmt_iostat)) store_sized(rec.iostat, o.result, rec.flags >> stmt_iostat_size_shift);
     if (o.holder) c.flags = static_cast<uint8_t>(c.flags & ~(held_by_worker | released_by_worker));
     aio_request &q = c.requests[rec.slot];
-    if ((q.flags & request_waited) != 0) {
-        q.wait_results[0] = o.error;
-        q.wait_results[1] = o.iostat;
-        pthread_mutex_t *m = q.wait_mutex;
-        pthread_cond_t *cv = q.wait_cond;
-        int32_t *pending = q.wait_pending;
-        q = aio_request{};
-        // The WAIT receives the unit lock.
-        lock(*m);
-        *pending = 0;
-        cond_signal_ptr(cv);
-        unlock(*m);
-        return;
-    }
+    const bool waited = (q.flags & request_waited) != 0;
+    // A WAIT with ID= that slept on the request gets the result as one
+    // that came later would: the request stays, done, until a WAIT without
+    // ID= or a positioning statement frees it.
     if (!has(rec.flags, stmt_id) && o.error == 0) {
         q.flags = 0;
     } else {
         q.result1 = o.error;
         q.result2 = o.iostat;
-        q.flags = static_cast<uint8_t>(q.flags | request_done);
+        q.flags = static_cast<uint8_t>((q.flags & ~request_waited) | request_done);
     }
-    hand_on(c);
+    if (!waited) {
+        hand_on(c);
+        return;
+    }
+    q.wait_results[0] = o.error;
+    q.wait_results[1] = o.iostat;
+    pthread_mutex_t *m = q.wait_mutex;
+    pthread_cond_t *cv = q.wait_cond;
+    int32_t *pending = q.wait_pending;
+    q.flags = static_cast<uint8_t>(q.flags & ~request_waited);
+    q.wait_mutex = nullptr;
+    q.wait_cond = nullptr;
+    q.wait_pending = nullptr;
+    q.wait_results = nullptr;
+    // The WAIT receives the unit lock.
+    lock(*m);
+    *pending = 0;
+    cond_signal_ptr(cv);
+    unlock(*m);
 }
 
 }  // namespace
