@@ -34,14 +34,16 @@ protected:
 };
 
 TEST_F(AsyncUnit, IdsCountFromZeroAndAWaitWithoutIdFreesThem) {
-    int32_t id[3] = {-5, -5, -5}, ios = -5;
-    ASSERT_EQ(async_launch(10, write_text("one"), &id[0], &ios, async_flags(ios_id)), 0);
-    ASSERT_EQ(async_launch(10, write_text("two"), &id[1], &ios, async_flags(ios_id)), 0);
+    // Each pending statement has IOSTAT= of its own: the worker stores into it.
+    int32_t id[3] = {-5, -5, -5}, ios[3] = {-5, -5, -5};
+    ASSERT_EQ(async_launch(10, write_text("one"), &id[0], &ios[0], async_flags(ios_id)), 0);
+    ASSERT_EQ(async_launch(10, write_text("two"), &id[1], &ios[1], async_flags(ios_id)), 0);
     EXPECT_EQ(id[0], 0);
     EXPECT_EQ(id[1], 1);
     EXPECT_EQ(wait_all(10), 0);
-    EXPECT_EQ(ios, 0);
-    ASSERT_EQ(async_launch(10, write_text("three"), &id[2], &ios, async_flags(ios_id)), 0);
+    EXPECT_EQ(ios[0], 0);
+    EXPECT_EQ(ios[1], 0);
+    ASSERT_EQ(async_launch(10, write_text("three"), &id[2], &ios[2], async_flags(ios_id)), 0);
     EXPECT_EQ(id[2], 0) << "the WAIT freed both slots";
     EXPECT_EQ(wait_all(10), 0);
     ASSERT_EQ(close_unit(10), 0);
@@ -49,10 +51,10 @@ TEST_F(AsyncUnit, IdsCountFromZeroAndAWaitWithoutIdFreesThem) {
 }
 
 TEST_F(AsyncUnit, FiveOutstandingGrowTheSlotsToEightAndIdsOutsideAreOutOfRange) {
-    int32_t ios = 0;
+    int32_t ios[5] = {};
     for (int32_t k = 0; k < 5; ++k) {
         int32_t id = -1;
-        ASSERT_EQ(async_launch(10, write_text("r" + std::to_string(k)), &id, &ios, async_flags(ios_id)), 0);
+        ASSERT_EQ(async_launch(10, write_text("r" + std::to_string(k)), &id, &ios[k], async_flags(ios_id)), 0);
         EXPECT_EQ(id, k);
     }
     EXPECT_EQ(lock_driver::indexed(10)->lub_a_aio_ctl->request_count, 8);
@@ -87,10 +89,11 @@ TEST_F(AsyncUnit, IdAndIostatVariablesGetTheirOwnSizes) {
         uint8_t after[3];
     };
     for (const int bytes : {1, 2, 4, 8}) {
-        Guarded id, ios;
+        Guarded id, ios, first_ios;
         memset(&id, 0xAB, sizeof id);
         memset(&ios, 0xAB, sizeof ios);
-        ASSERT_EQ(async_launch(10, write_text("x"), id.var, ios.var, async_flags(ios_id, bytes, bytes)), 0);
+        memset(&first_ios, 0xAB, sizeof first_ios);
+        ASSERT_EQ(async_launch(10, write_text("x"), id.var, first_ios.var, async_flags(ios_id, bytes, bytes)), 0);
         ASSERT_EQ(async_launch(10, write_text("y"), id.var, ios.var, async_flags(ios_id, bytes, bytes)), 0);
         ASSERT_EQ(wait_all(10), 0);
         uint8_t one[8], zero[8];
@@ -101,7 +104,8 @@ TEST_F(AsyncUnit, IdAndIostatVariablesGetTheirOwnSizes) {
         one[0] = 1;
         EXPECT_EQ(memcmp(id.var, one, 8), 0) << bytes << "-byte ID= holds 1 in its own bytes only";
         EXPECT_EQ(memcmp(ios.var, zero, 8), 0) << bytes << "-byte IOSTAT=";
-        for (const Guarded *g : {&id, &ios}) {
+        EXPECT_EQ(memcmp(first_ios.var, zero, 8), 0);
+        for (const Guarded *g : {&id, &ios, &first_ios}) {
             for (const uint8_t b : g->before) EXPECT_EQ(b, 0xAB);
             for (const uint8_t b : g->after) EXPECT_EQ(b, 0xAB);
         }
@@ -109,13 +113,13 @@ TEST_F(AsyncUnit, IdAndIostatVariablesGetTheirOwnSizes) {
 }
 
 TEST_F(AsyncUnit, ANewConnectionAfterCloseStartsAtIdZero) {
-    int32_t id = -1, ios = 0;
-    ASSERT_EQ(async_launch(10, write_text("a"), &id, &ios, async_flags(ios_id)), 0);
-    ASSERT_EQ(async_launch(10, write_text("b"), &id, &ios, async_flags(ios_id)), 0);
+    int32_t id = -1, ios[3] = {};
+    ASSERT_EQ(async_launch(10, write_text("a"), &id, &ios[0], async_flags(ios_id)), 0);
+    ASSERT_EQ(async_launch(10, write_text("b"), &id, &ios[1], async_flags(ios_id)), 0);
     ASSERT_EQ(id, 1);
     ASSERT_EQ(close_unit(10), 0);
     ASSERT_EQ(open_unit(10, {path()}), 0);
-    ASSERT_EQ(async_launch(10, write_text("c"), &id, &ios, async_flags(ios_id)), 0);
+    ASSERT_EQ(async_launch(10, write_text("c"), &id, &ios[2], async_flags(ios_id)), 0);
     EXPECT_EQ(id, 0);
     EXPECT_EQ(wait_all(10), 0);
 }
