@@ -48,24 +48,6 @@ bool is_handled(condition k, uint32_t handled) {
     return false;
 }
 
-// The unit's file name for the messages, cut at the limit.
-void copy_name(const LUB &u, char (&name)[name_limit + 1]) {
-    name[0] = '\0';
-    if (u.lub_a_file_name == nullptr || u.lub_file_name_len <= 0) return;
-    const size_t n = strnlen(u.lub_a_file_name, name_limit);
-    memcpy(name, u.lub_a_file_name, n);
-    name[n] = '\0';
-}
-
-// The text of a message with the unit's inserts, blank-padded into IOMSG=.
-void fill_iomsg(char *var, int64_t len, int32_t number, int32_t unit, const char *name) {
-    if (var == nullptr || len <= 0 || number <= 0) return;
-    const char *text = for__get_msg(number, 2, unit, name);
-    const auto n = static_cast<int64_t>(strnlen(text, static_cast<size_t>(len)));
-    memcpy(var, text, static_cast<size_t>(n));
-    memset(var + n, ' ', static_cast<size_t>(len - n));
-}
-
 // The numbers whose text an end condition is reported under.
 int32_t reported_number(int32_t number) {
     if (number == -1) return msg::eof_during_read;
@@ -76,6 +58,22 @@ int32_t reported_number(int32_t number) {
 }  // namespace
 
 namespace kestle::aio {
+
+void copy_name(const LUB *u, char *name, size_t limit) {
+    name[0] = '\0';
+    if (u == nullptr || u->lub_a_file_name == nullptr || u->lub_file_name_len <= 0) return;
+    const size_t n = strnlen(u->lub_a_file_name, limit);
+    memcpy(name, u->lub_a_file_name, n);
+    name[n] = '\0';
+}
+
+void fill_iomsg(char *var, int64_t len, int32_t number, int32_t unit, const char *name) {
+    if (var == nullptr || len <= 0 || number <= 0) return;
+    const char *text = for__get_msg(number, 2, unit, name);
+    const auto n = static_cast<int64_t>(strnlen(text, static_cast<size_t>(len)));
+    memcpy(var, text, static_cast<size_t>(n));
+    memset(var + n, ' ', static_cast<size_t>(len - n));
+}
 
 int32_t dispose(LUB *lub, int64_t slot, holds h, uint32_t handled, int32_t msgnum, int32_t iostat, char *iomsg,
                 int64_t iomsg_len, bool *shut) {
@@ -91,7 +89,7 @@ int32_t dispose(LUB *lub, int64_t slot, holds h, uint32_t handled, int32_t msgnu
     if (slot >= 0 && slot < c->request_count && (c->requests[slot].flags & request_waited) != 0)
         handled |= handles_all;
     char name[name_limit + 1];
-    copy_name(*lub, name);
+    copy_name(lub, name, name_limit);
     const condition k = classify(msgnum, *lub);
 
     if (is_handled(k, handled)) {

@@ -18,7 +18,6 @@ namespace {
 using namespace kestle::aio;
 namespace msg = kestle::msg;
 
-constexpr int32_t not_allowed = 101;
 constexpr int64_t slot_step = 4;
 constexpr size_t env_value_limit = 260;
 constexpr size_t iomsg_name_limit = 310;
@@ -102,19 +101,8 @@ int64_t reserve_slot(aio_ctl &c) {
 
 // IOMSG= of the launch: the result's text with the unit and its file name.
 void fill_launch_iomsg(const launch &l, int32_t result, const char *name) {
-    if (!has(l.flags, stmt_iomsg) || l.iomsg == nullptr || l.iomsg_len <= 0 || result <= 0) return;
-    const char *text = for__get_msg(result, 2, l.unit, name != nullptr && name[0] != '\0' ? name : "Unknown");
-    const auto n = static_cast<int64_t>(strnlen(text, static_cast<size_t>(l.iomsg_len)));
-    memcpy(l.iomsg, text, static_cast<size_t>(n));
-    memset(l.iomsg + n, ' ', static_cast<size_t>(l.iomsg_len - n));
-}
-
-void copy_name(const LUB *u, char (&name)[iomsg_name_limit + 1]) {
-    name[0] = '\0';
-    if (u == nullptr || u->lub_a_file_name == nullptr || u->lub_file_name_len <= 0) return;
-    const size_t n = strnlen(u->lub_a_file_name, iomsg_name_limit);
-    memcpy(name, u->lub_a_file_name, n);
-    name[n] = '\0';
+    if (!has(l.flags, stmt_iomsg)) return;
+    fill_iomsg(l.iomsg, l.iomsg_len, result, l.unit, name != nullptr && name[0] != '\0' ? name : "Unknown");
 }
 
 // The statement's result handed back: IOSTAT=, IOMSG=, and 1 for ERR=.
@@ -132,7 +120,7 @@ int32_t launch_error(const launch &l, LUB *u, int32_t error) {
         return 0;
     }
     char name[iomsg_name_limit + 1];
-    copy_name(u, name);
+    copy_name(u, name, iomsg_name_limit);
     int32_t result = error;
     if (u != nullptr) {
         const uint32_t handled = static_cast<uint32_t>(l.flags & (stmt_err | stmt_end | stmt_eor | stmt_iostat));
@@ -158,7 +146,7 @@ void complete_synchronous(const launch &l, const aio_ctl *ctl, int64_t slot, int
     aio_ctl &c = *u->lub_a_aio_ctl;
     lock_unit(c);
     unlock_table();
-    copy_name(u, name);
+    copy_name(u, name, iomsg_name_limit);
     if (slot >= c.request_count) {
         unlock_unit(c);
         return;
@@ -227,7 +215,7 @@ int32_t run(const launch &l) {
         u = find(l.unit);
         if (u == nullptr || u->lub_a_aio_ctl == nullptr) {
             unlock_table();
-            return launch_error(l, nullptr, not_allowed);
+            return launch_error(l, nullptr, msg::async_not_allowed);
         }
         aio_ctl &c = *u->lub_a_aio_ctl;
         lock_unit(c);

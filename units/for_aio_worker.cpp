@@ -38,8 +38,20 @@ outcome take_result(const aio_worker_record &rec, int32_t r) {
         if (r != 0) o.result = dispose(u, rec.slot, holds::kept_lock, handled, r, r, nullptr, 0, &o.gone);
         return o;
     }
+    // Nothing else runs on the unit while this worker holds it; anything
+    // else is looked at under the unit lock.
+    lock_unit(c);
+    const bool mine = (c.flags & held) != 0 && (c.flags & held_by_worker) != 0 &&
+                      pthread_equal_ptr(c.owner, pthread_self_ptr()) != 0;
+    if (!mine) {
+        o.holder = false;
+        if (r != 0) o.result = dispose(u, rec.slot, holds::kept_lock, handled, r, r, nullptr, 0, &o.gone);
+        return o;
+    }
+    unlock_unit(c);
     if (r == 0) {
-        // The statement was left open: its hold ends here.
+        // The statement was left open: its hold ends here, and the worker
+        // keeps the unit lock.
         for__release_lun(rec.unit);
         return o;
     }

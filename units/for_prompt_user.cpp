@@ -24,7 +24,6 @@ namespace key = kestle::key;
 namespace oa = kestle::oa;
 using kestle::file_name::max_length;
 
-constexpr int32_t prompt_missing = 523, prompt_unit = 524;
 constexpr uint8_t carriage_none = 3;
 constexpr int64_t position_append = 1;
 constexpr uint8_t rt_stream = 5;
@@ -58,14 +57,14 @@ int32_t next_argument() {
 // The two texts and the line end between them, in a heap block: the
 // catalog decides their lengths.
 int32_t build_prompt(int32_t unit, char *&text, int64_t &len) {
-    const std::string_view first = for__get_msg(prompt_missing, 0);
+    const std::string_view first = for__get_msg(msg::prompt_missing_name, 0);
     const size_t first_len = first.size();
     void *mem = nullptr;
     // The second text comes from the same static buffer: the first is kept.
     char keep[512];
     const size_t kept = first_len < sizeof keep ? first_len : sizeof keep;
     memcpy(keep, first.data(), kept);
-    const std::string_view second = for__get_msg(prompt_unit, 1, unit);
+    const std::string_view second = for__get_msg(msg::prompt_unit, 1, unit);
     len = static_cast<int64_t>(kept + 2 + second.size());
     if (for__get_vm(len, 0, &mem) != 0) return msg::insufficient_vm;
     text = static_cast<char *>(mem);

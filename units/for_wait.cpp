@@ -15,8 +15,6 @@ namespace {
 using namespace kestle::aio;
 namespace cf = kestle::cf;
 
-constexpr int32_t id_out_of_range = 102;
-
 const wait_obj wait_template = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, wake_waiting};
 
 constexpr for_stmt_entry wait_stmt{sk_wait, 0, 0, 0, 0, 0, {}, "for_wait", 192};
@@ -128,7 +126,7 @@ int32_t for_waitid(io_block *, int32_t unit, uint64_t flags, int64_t id, ...) {
     const uint32_t handled = handled_of(flags);
     int32_t error = 0;
     if ((c.flags & held) != 0 && pthread_equal_ptr(c.owner, pthread_self_ptr())) error = kestle::msg::recursive_io;
-    else if (id < 0 || id >= c.request_count) error = id_out_of_range;
+    else if (id < 0 || id >= c.request_count) error = kestle::msg::id_out_of_range;
     // The unit lock is kept across the disposition of a handled condition,
     // so that the unit cannot go meanwhile.
     bool shut = false;

@@ -109,6 +109,12 @@ enum class holds {
 int32_t dispose(LUB *lub, int64_t slot, holds h, uint32_t handled, int32_t msgnum, int32_t iostat, char *iomsg,
                 int64_t iomsg_len, bool *shut = nullptr);
 
+// The unit's file name for the messages, at most limit characters and a NUL.
+void copy_name(const LUB *u, char *name, size_t limit);
+// The text of a message with the unit's inserts into an IOMSG= variable,
+// cut to its length or blank-padded; nothing for a number of 0 or less.
+void fill_iomsg(char *var, int64_t len, int32_t number, int32_t unit, const char *name);
+
 // An integer variable of 1, 2, 4 or 8 bytes (size code 0 to 3).
 void store_sized(void *var, int64_t value, int size_code);
 
