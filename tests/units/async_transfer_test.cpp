@@ -13,6 +13,7 @@
 
 #include "kestle/core.h"
 #include "kestle/types/messages.h"
+#include "kestle/types/stmt_kind.h"
 #include "tests/kit/child.h"
 #include "tests/kit/transfer_keys.h"
 #include "tests/units/async_driver.h"
@@ -202,6 +203,44 @@ TEST(AsyncLaunchErrors, AUnitNotOpenedForAsynchronousTransferIs101) {
                          "unit 10, file unknown"),
               std::string::npos)
         << describe(r);
+}
+
+TEST(AsyncLaunchErrors, TheThreadHoldingTheUnitGets40AndTheUnitStaysUsable) {
+    kit::TempDir dir;
+    ASSERT_EQ(open_unit(10, {dir.file("h")}), 0);
+    LUB *u = nullptr;
+    ASSERT_EQ(for__acquire_lun(10, &u, nullptr, sk_write), 0);
+    int32_t ios = 0;
+    EXPECT_EQ(async_launch(10, write_text("no"), nullptr, &ios, async_flags(aio::stmt_iostat)), 0);
+    EXPECT_EQ(ios, 40);
+    ASSERT_EQ(for__release_lun(10), 0);
+    int32_t later = -1;
+    ASSERT_EQ(async_launch(10, write_text("yes"), nullptr, &later, async_flags(aio::stmt_iostat)), 0);
+    EXPECT_EQ(wait_all(10), 0);
+    EXPECT_EQ(later, 0);
+    ASSERT_EQ(close_unit(10), 0);
+    EXPECT_EQ(file_records(dir.file("h")), std::vector<std::string>{"yes"});
+}
+
+// A worker's error with IOSTAT= is kept for WAIT, which reports it under
+// its own IOSTAT= and IOMSG=.
+TEST(AsyncLaunchErrors, AWorkersHandledErrorGoesToIostatAndToTheWait) {
+    kit::TempDir dir;
+    const std::string file = dir.file("ro");
+    kit::write_file(file, "");
+    ASSERT_EQ(open_unit(10, {file, "UNFORMATTED", "OLD", "READ"}), 0);
+    int32_t ios = 0;
+    ASSERT_EQ(async_launch(10, write_text("refused"), nullptr, &ios, async_flags(aio::stmt_iostat)), 0);
+    char iomsg[80];
+    kit::TransferKeys keys;
+    keys.iomsg(iomsg, sizeof iomsg);
+    kit::IoBlock blk;
+    EXPECT_EQ(for_wait(blk, 10, kit::flags({cf::err_handled, cf::has_key_list}), keys.desc(), keys.args()), 47);
+    EXPECT_EQ(ios, 47);
+    const std::string text = ("write to READONLY file, unit 10, file " + file).substr(0, sizeof iomsg);
+    EXPECT_EQ(std::string(iomsg, sizeof iomsg), text + std::string(sizeof iomsg - text.size(), ' '));
+    EXPECT_EQ(wait_all(10), 0) << "the WAIT freed the request";
+    EXPECT_EQ(kit::read_file(file), "");
 }
 
 TEST(AsyncLaunchErrors, AWorkersUnhandledErrorEndsTheRunAfterClosingTheUnit) {
