@@ -17,6 +17,8 @@ namespace msg = kestle::msg;
 constexpr uint32_t handles_error = 1, handles_eof = 2, handles_eor = 4, handles_all = 8;
 constexpr int64_t name_limit = 4096;
 
+pthread_mutex_t message_mutex = PTHREAD_MUTEX_INITIALIZER;
+
 enum class condition { end_of_file, end_of_record, quiet_conversion, error };
 
 condition classify(int32_t number, const LUB &u) {
@@ -69,9 +71,13 @@ void copy_name(const LUB *u, char *name, size_t limit) {
 
 void fill_iomsg(char *var, int64_t len, int32_t number, int32_t unit, const char *name) {
     if (var == nullptr || len <= 0 || number <= 0) return;
+    // The message text comes in one static buffer: workers of two units
+    // take their turn with it.
+    lock(message_mutex);
     const char *text = for__get_msg(number, 2, unit, name);
     const auto n = static_cast<int64_t>(strnlen(text, static_cast<size_t>(len)));
     memcpy(var, text, static_cast<size_t>(n));
+    unlock(message_mutex);
     memset(var + n, ' ', static_cast<size_t>(len - n));
 }
 
