@@ -34,6 +34,11 @@ inline bool is_blank(const LUB &u, char c) {
     return c == ' ' || c == '\t' || c == '\n' || (c == '\r' && !is_internal(u));
 }
 
+// A stream unit's READ starts at its POS= target (where the last statement
+// ended unless POS= was given): in the buffer when it holds that byte,
+// else by seeking, output still in the buffer written first.  0, 38 or 39.
+int32_t position_for_read(LUB &u);
+
 // The next record: read from the file, or the next element of an internal
 // file.  0, 24 at the end, or the record layer's message.
 int32_t next_record(LUB &u, ldir_isb &s);
