@@ -46,6 +46,21 @@ struct number {
     }
 };
 
+// The next character that is not a blank, a record end or a comment; a
+// blank after a number's digits is noted in it.
+int32_t next_char(nml_read &r, number &num, int *c) {
+    for (;;) {
+        if (const int32_t e = for__lex_getc(r, c)) return e;
+        if (is_space(*c)) {
+            num.blank();
+        } else if (*c == '!') {
+            comment(r);
+        } else {
+            return 0;
+        }
+    }
+}
+
 }  // namespace
 
 int32_t process_index(nml_read &r) {
@@ -60,15 +75,7 @@ int32_t process_index(nml_read &r) {
         number num;
         int c;
         for (;;) {
-            if (const int32_t e = for__lex_getc(r, &c)) return e;
-            if (is_space(c)) {
-                num.blank();
-                continue;
-            }
-            if (c == '!') {
-                comment(r);
-                continue;
-            }
+            if (const int32_t e = next_char(r, num, &c)) return e;
             if (c == '+' || c == '-' || is_digit(c)) {
                 if (const int32_t e = num.take(c)) return e;
                 continue;
@@ -114,15 +121,7 @@ int32_t process_substring(nml_read &r) {
     number num;
     for (;;) {
         int c;
-        if (const int32_t e = for__lex_getc(r, &c)) return e;
-        if (is_space(c)) {
-            num.blank();
-            continue;
-        }
-        if (c == '!') {
-            comment(r);
-            continue;
-        }
+        if (const int32_t e = next_char(r, num, &c)) return e;
         if (c == '+' || is_digit(c)) {
             if (const int32_t e = num.take(c)) return e;
             continue;
