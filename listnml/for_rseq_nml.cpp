@@ -173,19 +173,8 @@ int32_t act(nml_read &r) {
 // The driver: token by token from state 1 to state 11.
 int32_t run(nml_read &r) {
     for (;;) {
-        nml_token &t = r.tok;
-        t.cls = tk_invalid;
-        t.text = r.buf;
-        t.length = t.repeat = 0;
-        t.subscript_count = 0;
-        t.substring_lower = t.substring_upper = 0;
-        t.null_flag = 0;
-        t.component_mode = 0;
-        const int32_t e = for__nml_lex(r, r.state);
-        // A lexer failure is a syntax error of the input, unless memory ran out.
-        if (e != 0) return fail(r, e == msg::insufficient_vm ? e : msg::nml_syntax);
-        r.prev_state = r.state;
-        r.state = nml_state_table[r.state][t.cls];
+        const nml_token &t = r.tok;
+        if (const int32_t e = for__get_next_state(r, 0)) return fail(r, e);
         if (r.state == st_end) {
             if (t.cls == tk_end) return fail(r, msg::eof_during_read);
             return finish(r);
@@ -198,6 +187,25 @@ int32_t run(nml_read &r) {
 }
 
 }  // namespace
+
+int32_t kestle::nml::for__get_next_state(nml_read &r, int32_t component_mode) {
+    nml_token &t = r.tok;
+    t.cls = tk_invalid;
+    t.text = r.buf;
+    t.length = t.repeat = 0;
+    t.subscript_count = 0;
+    t.substring_lower = t.substring_upper = 0;
+    t.null_flag = 0;
+    t.component_mode = component_mode;
+    r.prev_state = r.state;
+    if (const int32_t e = for__nml_lex(r, r.state)) {
+        r.state = st_error;
+        // A lexer failure is a syntax error of the input, unless memory ran out.
+        return e == msg::insufficient_vm ? e : msg::nml_syntax;
+    }
+    r.state = nml_state_table[r.state][t.cls];
+    return 0;
+}
 
 int32_t for_read_seq_nml(io_block *blk, int32_t unit, uint64_t flags, const int8_t *group, const uint64_t *args,
                          ...) {

@@ -161,6 +161,14 @@ bool in_column_2(const nml_read &r);
 // The token buffer made large enough for n bytes from its start: 0 or 41.
 int32_t grow_text(nml_read &r, int64_t n);
 
+// ---- the driver (for_rseq_nml.cpp) ----
+
+// The next token read (the token reset first, in the component mode given)
+// and the state moved by nml_state_table, the state before it kept as the
+// previous state: 0, or the message of a lexer failure (17, or 41), with
+// the state then 0.  The caller's error delivery frees the buffers.
+int32_t for__get_next_state(nml_read &r, int32_t component_mode);
+
 // ---- the lexer (for_rseq_nml_lex.cpp) ----
 
 // The next token of the statement in the token: 0 or a message (17 for

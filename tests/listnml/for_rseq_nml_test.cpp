@@ -345,3 +345,49 @@ TEST(NamelistRead, LongValuesAndNames) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Pair {
+    int32_t a;
+    int32_t b;
+};
+
+TEST(NamelistReadDescriptor, ADerivedObjectsComponentListIsPassedOverInTheLookup) {
+    Input in("&G N = 3 /\n");
+    Pair t{1, 2};
+    int32_t n = 0;
+    kit::Group g("G");
+    g.derived("T", &t, sizeof t).ref("A", tc_int4, &t.a).ref("B", tc_int4, &t.b).end_type().ref("N", tc_int4, &n).end();
+    ASSERT_EQ(read(standard, g), 0);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(t.a, 1);
+    EXPECT_EQ(t.b, 2);
+}
+
+TEST(NamelistReadDescriptor, ADecodeBufferIsOneRecordOfItsWholeLength) {
+    char buffer[24];
+    memcpy(buffer, "&G N = 4, M = 5 /       ", 24);
+    int32_t n = 0, m = 0;
+    kit::Group g = kit::Group::encode(buffer, sizeof buffer, "G");
+    g.ref("N", tc_int4, &n).ref("M", tc_int4, &m).end();
+    ASSERT_EQ(nml_read::read_internal(standard, g), 0);
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(m, 5);
+}
+
+TEST(NamelistReadDescriptor, AStreamUnitStartsAtItsPosition) {
+    kit::TempDir dir;
+    const std::string path = dir.file("s.nml");
+    kit::write_file(path, "&G N = 1 /\n&G N = 2 /\n");
+    lis_test::open_unit(nml_read::unit, path, {.stream = true, .options = standard});
+    int32_t n = 0;
+    kit::Group g("G");
+    g.ref("N", tc_int4, &n).end();
+    kit::TransferKeys keys;
+    keys.pos(12);
+    ASSERT_EQ(read(standard, g, keys), 0);
+    EXPECT_EQ(n, 2);
+}
+
+}  // namespace
