@@ -46,9 +46,21 @@ void free_buffers(nml_read &r) {
     if (r.u != nullptr) for__free_nml_buffer(r.u);
 }
 
+// The record start an external unit's own layers left: the READ marks
+// each record's start for the position in its messages, and gives the
+// field back when the statement ends.
+void give_back_record_start(nml_read &r) {
+    if (!r.internal) r.u->lub_a_rec_start = r.saved_rec_start;
+}
+
 int32_t fail(nml_read &r, int32_t n, int32_t iostat) {
     free_buffers(r);
-    return for__stmt_error(r.u, 1, n, iostat);
+    LUB *const u = r.u;
+    const bool external = !r.internal;
+    const int32_t status = for__stmt_error(u, 1, n, iostat);
+    // An internal unit is gone once released; an external one stays.
+    if (external) give_back_record_start(r);
+    return status;
 }
 int32_t fail(nml_read &r, int32_t n) { return fail(r, n, n); }
 
@@ -142,6 +154,7 @@ int32_t finish(nml_read &r) {
         const char *next = u.lub_a_next_rec != nullptr ? u.lub_a_next_rec : u.lub_a_buf_limit;
         if (next != nullptr) u.lub_file_pos = u.lub_buf_file_pos + (next - u.lub_a_buf);
     }
+    give_back_record_start(r);
     return for__stmt_end(&u);
 }
 
@@ -226,6 +239,7 @@ int32_t for_read_seq_nml(io_block *blk, int32_t unit, uint64_t flags, const int8
     LUB &u = *s.lub;
     r.child = u.lub_child_depth > 0;
     r.internal = u.lub_unit == kestle::unit::internal || u.lub_unit == kestle::unit::child_internal;
+    r.saved_rec_start = u.lub_a_rec_start;
     nml_cursor c{group, args};
     if (unit == kestle::unit::internal) {
         // An internal file takes the statement's compile-time options every time.

@@ -114,6 +114,7 @@ struct nml_read {
     bool child;
     bool eor_delivered;           // the current record's end was delivered
     bool at_end;                  // the input has ended
+    char *saved_rec_start;        // the unit's record start before the statement
     nml_lexer lex;
     nml_token tok;
     char *buf;                    // the token's text buffer
