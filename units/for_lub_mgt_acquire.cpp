@@ -167,7 +167,10 @@ int32_t for__acquire_lun(int32_t unit, LUB **out, io_block *blk, int32_t kind) {
         break;
     }
     LUB &u = *h.lub;
-    for__l_exit_hand_decl = 1;
+    // Statements of two threads on two units both come here: the word is
+    // set once, and without a race.
+    if (__atomic_load_n(&for__l_exit_hand_decl, __ATOMIC_RELAXED) == 0)
+        __atomic_store_n(&for__l_exit_hand_decl, 1, __ATOMIC_RELAXED);
     const int32_t recorded = kind == sk_open_async ? sk_open : kind;
     if (u.lub_a_aio_ctl == nullptr) {
         if (u.lub_stmt_active && u.lub_child_depth == 0) return kestle::msg::recursive_io;
