@@ -98,15 +98,6 @@ int32_t lex_getc_slow(nml_read &r, int *c) {
     return 0;
 }
 
-int32_t unget(nml_read &r, int32_t n) {
-    nml_lexer &x = r.lex;
-    if (n > x.count) return msg::nml_syntax;
-    x.current = (x.current - n % ring_size + ring_size) % ring_size;
-    x.ungot += n;
-    x.count -= n;
-    return 0;
-}
-
 void comment(nml_read &r) {
     LUB &u = *r.u;
     if (!r.eor_delivered && u.lub_a_cur != nullptr) u.lub_a_cur = u.lub_a_buf_limit;

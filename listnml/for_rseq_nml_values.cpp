@@ -13,6 +13,7 @@
 #include "kestle/types/isb.h"
 #include "kestle/types/messages.h"
 #include "listnml/ldir_write.h"
+#include "listnml/rseq_lis.h"
 #include "listnml/rseq_nml.h"
 
 namespace kestle::nml {
@@ -36,13 +37,17 @@ int64_t value_size(int tc) {
 // The edit state of one value under the field of a type code.
 void set_edit(ISB &e, LUB &u, int tc, int64_t w, bool with_d) {
     const wfs_entry &f = ldir::field_of(ldir::fields_of(u), tc);
-    memset(&e, 0, sizeof e);
+    // Field by field: the converter reads only these.
     e.isb_a_lub = &u;
     e.isb_w = w;
     e.isb_d = with_d ? f.d : 0;
     e.isb_e = f.e;
+    e.isb_scale = 0;
     e.isb_opcode = static_cast<int8_t>(f.opcode);
     e.isb_round = u.lub_round;
+    e.isb_modes = 0;
+    e.isb_item_flags = 0;
+    e.isb_edit_flags = 0;
 }
 
 // The value item the converter stores into: the token buffer at `at`, in
@@ -140,11 +145,47 @@ int32_t repeat_count(nml_read &r, const char *text, int64_t n, bool *done) {
     return 0;
 }
 
+int32_t convert_number(nml_read &r, char *at, const char *text, int64_t n, uint32_t lex) {
+    return whole_type(r.tok.target_type) ? whole_number(r, at, text, n, lex) : real_number(r, at, text, n, lex);
+}
+
+// The common case of a number taken in place in an external unit's record:
+// its first character the one just pushed back, the whole number and the
+// character after it in the record, and no repeat count.  True when it was
+// taken (*status its conversion's outcome); false with nothing changed.
+bool number_in_place(nml_read &r, char *at, int32_t *status) {
+    LUB &u = *r.u;
+    nml_lexer &x = r.lex;
+    if (x.ungot != 1 || r.internal || r.eor_delivered || u.lub_a_cur == nullptr || u.lub_a_cur <= u.lub_a_buf)
+        return false;
+    const int next = x.current + 1 == ring_size ? 0 : x.current + 1;
+    if (x.ring[next] != static_cast<unsigned char>(u.lub_a_cur[-1])) return false;
+    --u.lub_a_cur;
+    int64_t len = 0;
+    uint32_t lex = 0;
+    const char *const text = u.lub_a_cur;
+    if (ldir::in::number_at(u, &len, &lex) == 0) {
+        const char *const after = text + len;
+        const int c = after < u.lub_a_buf_limit ? static_cast<unsigned char>(*after) : ch_newline;
+        if (c != '*' && c != '\r' && (c != '/' || r.std_mode)) {
+            u.lub_a_cur += len;
+            // Nothing before a value that is complete is pushed back again.
+            x.ungot = 0;
+            x.count = 0;
+            *status = convert_number(r, at, text, len, lex);
+            return true;
+        }
+    }
+    ++u.lub_a_cur;
+    return false;
+}
+
 }  // namespace
 
 int32_t process_numeric(nml_read &r, char *at, bool *done) {
     LUB &u = *r.u;
     *done = true;
+    if (int32_t s = 0; number_in_place(r, at, &s)) return s;
     char *const text = at + number_text_offset;
     int64_t most = r.buf + r.buf_size - text;
     if (most > number_text_most) most = number_text_most;
@@ -164,7 +205,7 @@ int32_t process_numeric(nml_read &r, char *at, bool *done) {
     if (!ends) return msg::nml_syntax;
     if (c == '*') return repeat_count(r, text, n, done);
     if (const int32_t e = unget(r, 1)) return e;
-    return whole_type(r.tok.target_type) ? whole_number(r, at, text, n, lex) : real_number(r, at, text, n, lex);
+    return convert_number(r, at, text, n, lex);
 }
 
 int32_t process_logical(nml_read &r) {

@@ -18,6 +18,7 @@
 
 #include "kestle/types/items.h"
 #include "kestle/types/lub.h"
+#include "kestle/types/messages.h"
 #include "listnml/nml_object.h"
 
 namespace kestle::nml {
@@ -150,7 +151,15 @@ inline int32_t for__lex_getc(nml_read &r, int *c) {
     return lex_getc_slow(r, c);
 }
 // n characters pushed back; 0, or 17 when the ring does not hold them.
-int32_t unget(nml_read &r, int32_t n);
+inline int32_t unget(nml_read &r, int32_t n) {
+    nml_lexer &x = r.lex;
+    if (n > x.count) return msg::nml_syntax;   // a look-ahead longer than the ring
+    x.current -= n;
+    if (x.current < 0) x.current += ring_size;
+    x.ungot += n;
+    x.count -= n;
+    return 0;
+}
 // A comment: the rest of the record passed over, nothing before it can be
 // pushed back any more.
 void comment(nml_read &r);
