@@ -102,15 +102,11 @@ int32_t word_value(nml_read &r, int c, bool char_target) {
 }  // namespace
 
 int32_t scan_ahead_is_identifier(nml_read &r) {
-    int32_t n = 0;
+    lookahead ahead(r);
     int c;
-    const auto get = [&]() -> int32_t {
-        const int32_t e = for__lex_getc(r, &c);
-        if (e == 0) ++n;
-        return e;
-    };
+    const auto get = [&]() -> int32_t { return ahead.get(&c); };
     const auto finish = [&](int32_t result) -> int32_t {
-        if (const int32_t e = unget(r, n)) return -e;
+        if (const int32_t e = ahead.give_back()) return -e;
         return result;
     };
     if (const int32_t e = get()) return -e;

@@ -98,6 +98,33 @@ int32_t lex_getc_slow(nml_read &r, int *c) {
     return 0;
 }
 
+lookahead::lookahead(nml_read &reader) : r(reader), count0(reader.lex.count), current0(reader.lex.current) {}
+
+int32_t lookahead::get(int *c) {
+    if (const int32_t e = for__lex_getc(r, c)) return e;
+    ++read;
+    const bool space = *c == ' ' || *c == '\t' || *c == ch_newline;
+    if (space && kept_n > 0 && kept[kept_n - 1] == *c) return 0;
+    if (kept_n < ring_size) kept[kept_n++] = static_cast<int16_t>(*c);
+    else overflow = true;
+    return 0;
+}
+
+int32_t lookahead::give_back() {
+    nml_lexer &x = r.lex;
+    // Characters still waiting behind the look-ahead came from the ring: it
+    // holds all of them as they were.
+    if (x.ungot > 0 || (!overflow && kept_n == read)) return unget(r, read);
+    if (overflow) return msg::nml_syntax;
+    for (int32_t i = 0; i < kept_n; ++i) x.ring[(current0 + 1 + i) % ring_size] = kept[i];
+    x.current = current0;
+    x.ungot = kept_n;
+    // What came before the look-ahead stays only where nothing read overwrote it.
+    const int32_t room = ring_size - read;
+    x.count = room <= 0 ? 0 : (count0 < room ? count0 : room);
+    return 0;
+}
+
 void comment(nml_read &r) {
     LUB &u = *r.u;
     if (!r.eor_delivered && u.lub_a_cur != nullptr) u.lub_a_cur = u.lub_a_buf_limit;

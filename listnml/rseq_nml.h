@@ -160,6 +160,25 @@ inline int32_t unget(nml_read &r, int32_t n) {
     x.count -= n;
     return 0;
 }
+// A look-ahead taken back whole.  A run of one blank, tab or record end
+// is kept as one character, so that a word followed by a long run of
+// blanks still fits the ring: the tokens read again are the same.
+struct lookahead {
+    explicit lookahead(nml_read &reader);
+    // The next character, kept: 0 or the message of a record not read.
+    int32_t get(int *c);
+    // Everything read delivered again: 0, or 17 when the characters kept
+    // do not fit the ring.
+    int32_t give_back();
+
+    nml_read &r;
+    int32_t count0, current0;     // the ring before the look-ahead
+    int32_t read = 0;             // characters read
+    int32_t kept_n = 0;           // characters kept
+    bool overflow = false;
+    int16_t kept[ring_size];
+};
+
 // A comment: the rest of the record passed over, nothing before it can be
 // pushed back any more.
 void comment(nml_read &r);

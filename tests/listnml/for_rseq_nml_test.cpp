@@ -336,6 +336,16 @@ TEST(NamelistRead, LongValuesAndNames) {
         EXPECT_EQ(std::string(s.data(), 5000), text);
     }
     {
+        // A logical value followed by a long run of blanks is still a value.
+        Input in("&G L = T" + std::string(3000, ' ') + "\n N = 1 /\n");
+        int32_t l = 0, n = 0;
+        kit::Group g("G");
+        g.ref("L", tc_log4b, &l).ref("N", tc_int4, &n).end();
+        ASSERT_EQ(read(standard, g), 0);
+        EXPECT_NE(l, 0);
+        EXPECT_EQ(n, 1);
+    }
+    {
         Input in("&G " + text + " = 1 /\n");
         int32_t a = 0;
         kit::Group g("G");
