@@ -36,18 +36,7 @@ int64_t value_size(int tc) {
 
 // The edit state of one value under the field of a type code.
 void set_edit(ISB &e, LUB &u, int tc, int64_t w, bool with_d) {
-    const wfs_entry &f = ldir::field_of(ldir::fields_of(u), tc);
-    // Field by field: the converter reads only these.
-    e.isb_a_lub = &u;
-    e.isb_w = w;
-    e.isb_d = with_d ? f.d : 0;
-    e.isb_e = f.e;
-    e.isb_scale = 0;
-    e.isb_opcode = static_cast<int8_t>(f.opcode);
-    e.isb_round = u.lub_round;
-    e.isb_modes = 0;
-    e.isb_item_flags = 0;
-    e.isb_edit_flags = 0;
+    ldir::in::set_edit(e, u, ldir::field_of(ldir::fields_of(u), tc), w, with_d);
 }
 
 // The value item the converter stores into: the token buffer at `at`, in

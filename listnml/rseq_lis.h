@@ -63,6 +63,11 @@ const char *digit_run(uint32_t st, const char *p, const char *end);
 // element: imag is its imaginary part): 0 or a message.
 int32_t convert(LUB &u, ldir_isb &s, const dsc_itm_info &v, const dsc_itm_info *imag);
 
+// The edit state of one value: its text's width, the entry's field, the
+// unit's ROUND mode; an internal file ignores blanks inside real text
+// unless control_flags bit 7 says otherwise.
+void set_edit(ISB &e, LUB &u, const wfs_entry &f, int64_t w, bool decimal);
+
 // The two-step conversion of text not of the element's kind; `strict`
 // applies control_flags bit 37 (external statements).
 int32_t cvt_2step(ldir_isb &s, const dsc_itm_info &item, int32_t d, ISB &edit, bool strict);
