@@ -50,7 +50,7 @@ int32_t next_external_record(nml_read &r) {
 }
 
 // The next character of the input itself.
-int32_t lub_getc(nml_read &r, int *c) {
+int32_t for__lub_getc(nml_read &r, int *c) {
     LUB &u = *r.u;
     for (;;) {
         if (r.at_end) {
@@ -88,7 +88,7 @@ int32_t lex_getc_slow(nml_read &r, int *c) {
         return 0;
     }
     int ch = ch_end;
-    if (const int32_t s = lub_getc(r, &ch)) {
+    if (const int32_t s = for__lub_getc(r, &ch)) {
         x.current = x.current == 0 ? ring_size - 1 : x.current - 1;
         return s;
     }
