@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kestle/core.h"
 #include "kestle/export.h"
 
 KESTLE_BEGIN_C
@@ -581,5 +582,93 @@ KESTLE_EXPORT int64_t for_knum(const char *text, int64_t len);
 KESTLE_EXPORT float for_rnum(const char *text, int64_t len);
 KESTLE_EXPORT double for_dnum(const char *text, int64_t len);
 KESTLE_EXPORT __float128 for_qnum(const char *text, int64_t len);
+
+KESTLE_END_C
+
+// ---- Portability routines on units and the console ---------------------------
+// The routines behind FGETC/FPUTC, FSEEK/FTELL, GETHANDLE, COMMITQQ,
+// FLUSHQQ, the keyboard routines, FDOPEN and ESTABLISHQQ.  The unit routines
+// are no I/O statements: each holds its unit for the call only (so a
+// statement running on the unit makes them fail with their status), works
+// on the unit's descriptor and record buffer, and returns a status instead
+// of issuing a message.
+//
+// A unit routine that finds unit 0, 5 or 6 unconnected connects it by
+// default (sequential, formatted; READCHAR asks for an existing file, the
+// others for any) after stamping the unit's option bits from a
+// control_flags word of 0: a unit connected here carries none of the
+// compile-time options, exactly as a program compiled without any would.
+// FDOPEN stamps the same word.  Any other unconnected unit is a failure.
+//
+// GETHANDLE reports the descriptor of every connected unit: no unit of this
+// library is connected without a descriptor of its own, and one found so
+// (a negative descriptor) answers 0.
+//
+// The keyboard routines work on descriptor 0.  set_keypress saves the
+// terminal's attributes once, until reset_keypress puts them back; the
+// others put back what they found themselves.  The saved attributes are one
+// process-wide record without a lock: keyboard routines on several threads
+// overwrite each other's.
+
+KESTLE_BEGIN_C
+
+// The unit's descriptor; when a name buffer is given and the unit's file
+// name (length n) is shorter than *name_len, the name and its NUL are
+// copied into it and *name_len becomes n.  -1 for a unit that is not
+// connected (besides 0, 5, 6) or cannot be held.
+KESTLE_EXPORT int32_t __nuportlib_d_gethandle(int32_t unit, char *name, int64_t *name_len);
+// The unit's byte position as the program sees it (input read ahead and
+// output still in the buffer accounted for), or -1; the 32-bit form gives
+// -1 for a position above 2147483647.
+KESTLE_EXPORT int32_t __nuportlib_d_curpos(int32_t unit);
+KESTLE_EXPORT int64_t __nuportlib_d_curpos_i8(int32_t unit);
+// Moves the unit to offset from origin 0 (start), 1 (here) or 2 (end): 0 or
+// -1.  The record number is unknown afterwards (a direct unit: the offset
+// over the record length), the end-of-file state is cleared, and a
+// sequential unit cuts its file after the next record it writes.
+KESTLE_EXPORT int32_t __nuportlib_d_fseek(int32_t unit, int64_t offset, int32_t origin);
+KESTLE_EXPORT int64_t __nuportlib_d_fseek_i8(int32_t unit, int64_t offset, int32_t origin);
+// The next byte of the unit, 0 to 255; -1 on an error, -2 at the end of the
+// file.  On a pipe or terminal, and on a formatted sequential file, CR LF
+// comes back as one 10.  A failure stores {number, errno, 0, 0, 0} in the
+// last-error record.
+KESTLE_EXPORT int32_t __nuportlib_d_readchar(int32_t unit);
+// Adds the character to the unit's output: on a terminal it is written at
+// once, on a formatted sequential file it joins the record under
+// construction (written when the buffer fills, the unit is closed, flushed
+// or used by another statement), elsewhere it is written as one byte.  0,
+// -1, or the message number of a record that cannot be begun (44 for
+// segmented records).  Failures fill the last-error record.
+KESTLE_EXPORT int32_t __nuportlib_d_writechar(int32_t unit, char c);
+// Always 1.
+KESTLE_EXPORT int32_t __nuportlib_set_posix_io_flag(void);
+// The unit's buffered output written out: 1 (.TRUE.) or 0.  COMMITQQ also
+// has the file's data reach the device (fsync).  0 for a unit not connected.
+KESTLE_EXPORT int32_t commitqq_(const int32_t *unit);
+KESTLE_EXPORT int32_t flushqq_(const int32_t *unit);
+// Keyboard input without line buffering; echo off as well when the flag is
+// not 0.  Both give tcsetattr's result; reset_keypress without a saved
+// state changes nothing and gives 0.
+KESTLE_EXPORT int32_t set_keypress(int32_t echo_off);
+KESTLE_EXPORT int32_t reset_keypress(void);
+// Reads characters into the blank-filled buffer, echoed, until a byte below
+// 32 taken as signed (a control character, the end of the input, or any
+// byte from 128 to 255) or the buffer is full: the count stored.
+KESTLE_EXPORT int32_t getstrqq_(char *buffer, int64_t length);
+// One keystroke, not echoed, stored at c; returns c.
+KESTLE_EXPORT char *getcharqq_(char *c);
+// 1 when a keystroke waits to be read (it stays unread), else 0.
+KESTLE_EXPORT int32_t peekcharqq_(void);
+// Connects the unit to the open descriptor fd, formatted and STATUS
+// UNKNOWN unless the options say otherwise: a text of KEYWORD=VALUE pairs
+// separated by commas, blanks ignored, any case: NEWLINE=YES|NO,
+// BLANK=ZERO|NULL, STATUS=OLD|SCRATCH|UNKNOWN, FORM=FORMATTED|UNFORMATTED;
+// other keywords are ignored.  0; 9 (EBADF) for a negative descriptor, a
+// unit already connected or a connection that fails; 12 (ENOMEM); 22
+// (EINVAL) for a keyword without a value or a value not in its list.
+KESTLE_EXPORT int32_t for_fdopen(int32_t fd, int32_t unit, const char *options, int64_t length);
+// ESTABLISHQQ: the arguments handed to for__establish_user_error_handler.
+KESTLE_EXPORT int for__intermediate_establish(for_user_error_handler handler, const int64_t *context,
+                                              for_user_error_handler *old_handler, int64_t *old_context);
 
 KESTLE_END_C
