@@ -71,14 +71,13 @@ int32_t begin_keyed_record(LUB &u) {
 // any), always built in the buffer.
 int32_t set_up_rewrite(LUB &u) {
     forget_read_cache(u);
+    // The held records end just before the unit's record number: the last
+    // of them is the one to replace, and keeps the number it moved from.
+    if (u.lub_access_direct && u.lub_output_pending && !move_onto_last_held(u))
+        if (const int32_t r = write_held(u)) return r;
     if (u.lub_recnum > 1) --u.lub_recnum;
-    if (u.lub_access_direct) {
-        if (u.lub_output_pending && !move_onto_last_held(u))
-            if (const int32_t r = write_held(u)) return r;
-        begin_record(u);
-    } else if (const int32_t r = begin_keyed_record(u)) {
-        return r;
-    }
+    if (u.lub_access_direct) begin_record(u);
+    else if (const int32_t r = begin_keyed_record(u)) return r;
     u.lub_rec_pending = 0;
     u.lub_rec_delivered = 0;
     u.lub_a_direct_target = nullptr;
