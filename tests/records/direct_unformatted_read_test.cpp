@@ -187,13 +187,18 @@ TEST(DirectRead, HeldRecordsGoOutBeforeTheRecordIsRead) {
     EXPECT_EQ(file_size(path), 0);
     ASSERT_EQ(read_rec(10, 2, in), 0);
     EXPECT_EQ(bytes(got, 4), "bbbb");
-    // A record written over the records the read brought along is read
-    // back as written, not as the buffer held it before.
+    // The records a read brought along are not served from the buffer
+    // once a WRITE has built over them, even one that failed.
+    ASSERT_EQ(read_rec(10, 1, in), 0);
+    int32_t bad = 0;
+    kit::Items fails;
+    fails.chars("xx", 2).raw(70, pc_ref, {reinterpret_cast<uintptr_t>(&bad)}).end();
+    EXPECT_EQ(write_rec(10, 2, fails), 48);
+    ASSERT_EQ(read_rec(10, 1, in), 0);
+    EXPECT_EQ(bytes(got, 4), "aaaa");
     ASSERT_EQ(write_rec(10, 1, c), 0);
     ASSERT_EQ(read_rec(10, 1, in), 0);
     EXPECT_EQ(bytes(got, 4), "cccc");
-    ASSERT_EQ(read_rec(10, 2, in), 0);
-    EXPECT_EQ(bytes(got, 4), "bbbb");
 }
 
 TEST(DirectRead, ConnectionChecksComeInTheirOrder) {
