@@ -124,6 +124,9 @@ int32_t for_write_dir_xmit(io_block *blk, const int8_t *items, const uint64_t *a
     item_state s{};
     dsc_dims dims;
     for (;;) {
+        // The end markers need no decoding: they move neither cursor.
+        if (p[0] == tc_end_stmt) return end_statement(u);
+        if (p[0] == tc_end_call) return 0;
         int32_t r = for__desc_ret_item(&p, &a, &s.item, &dims);
         if (r == 0 && s.item.type == tc_no_data) r = msg::invalid_argument;
         if (r != 0) return fail(u, r);
