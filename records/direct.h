@@ -17,15 +17,21 @@
 // rebuilt record may not pass its record limit.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "kestle/types/lub.h"
+#include "records/io_frame.h"
 
 namespace kestle::direct {
 
 inline constexpr uint8_t organization_relative = 2;
 inline constexpr char record_marker = ' ';
 inline constexpr int32_t no_current_record = 53;   // "no current record, unit %d, file %s"
+
+// Steps 1 to 7 of a READ or WRITE entry with REC=: the specifier list is
+// the variable arguments after the record number.  The last use of ap.
+int32_t begin_statement(for_stmt &s, va_list ap, const for_stmt_entry &e);
 
 // Every record of the unit begins with a marker byte: RELATIVE
 // organization under the record-marker option, on direct access.

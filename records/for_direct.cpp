@@ -24,6 +24,11 @@ int64_t &kept_at(LUB &u) { return u.lub_pending_dpos[1]; }
 
 }  // namespace
 
+int32_t begin_statement(for_stmt &s, va_list ap, const for_stmt_entry &e) {
+    frame::take_key_list(s, ap);
+    return for__stmt_begin(&s, &e);
+}
+
 void begin_record(LUB &u) {
     if (u.lub_a_rec_start == nullptr) u.lub_a_rec_start = u.lub_a_buf;
     char *const s = u.lub_a_rec_start;

@@ -93,9 +93,9 @@ int32_t for_write_dir(io_block *blk, int32_t unit, uint64_t flags, const int8_t 
     for_stmt s{blk, unit, flags, nullptr, nullptr, rec, nullptr};
     va_list ap;
     va_start(ap, rec);
-    frame::take_key_list(s, ap);
+    const int32_t begun = begin_statement(s, ap, frame::write_dir);
     va_end(ap);
-    if (const int32_t r = for__stmt_begin(&s, &frame::write_dir)) return r;
+    if (begun != 0) return begun;
     if (const int32_t r = set_up_write(*s.lub, rec)) return for__stmt_error(s.lub, 1, r, r);
     return for_write_dir_xmit(blk, items, args);
 }

@@ -117,28 +117,8 @@ int32_t fail(LUB &u, int32_t r) {
 }  // namespace
 
 int32_t for_write_dir_xmit(io_block *blk, const int8_t *items, const uint64_t *args) {
-    LUB *lub = blk->io_lub;
-    LUB &u = *lub;
-    const int8_t *p = items;
-    const uint64_t *a = args;
-    item_state s{};
-    dsc_dims dims;
-    for (;;) {
-        // The end markers need no decoding: they move neither cursor.
-        if (p[0] == tc_end_stmt) return end_statement(u);
-        if (p[0] == tc_end_call) return 0;
-        int32_t r = for__desc_ret_item(&p, &a, &s.item, &dims);
-        if (r == 0 && s.item.type == tc_no_data) r = msg::invalid_argument;
-        if (r != 0) return fail(u, r);
-        if (s.item.type == tc_end_call) return 0;
-        if (s.item.type == tc_end_stmt) return end_statement(u);
-        if (s.item.type == tc_udio) {
-            if ((r = for__udio_uf(lub, &s.item, 0)) != 0) return r;
-            continue;
-        }
-        if (s.item.elem_size <= 0 || s.item.byte_len <= 0) continue;
-        start_item(u, s, p[0] == tc_end_stmt);
-        r = transfer_item(s, dims, [&](const char *src, int64_t n, bool block) { return piece(u, s, src, n, block); });
-        if (r != 0) return fail(u, r);
-    }
+    LUB &u = *blk->io_lub;
+    return write_items(
+        u, items, args, 0, [&](item_state &s, const char *src, int64_t n, bool block) { return piece(u, s, src, n, block); },
+        [&] { return end_statement(u); }, [&](int32_t r) { return fail(u, r); });
 }

@@ -64,27 +64,11 @@ int32_t for_write_seq_xmit(io_block *blk, const int8_t *items, const uint64_t *a
     LUB *lub = blk->io_lub;
     if (lub == nullptr) return 0;
     LUB &u = *lub;
-    const int8_t *p = items;
-    const uint64_t *a = args;
-    item_state s{};
-    dsc_dims dims;
-    for (;;) {
-        int32_t r = for__desc_ret_item(&p, &a, &s.item, &dims);
-        if (r == 0 && s.item.type == tc_no_data) r = msg::invalid_argument;
-        if (r != 0) return for__stmt_error(lub, 1, r, r);
-        if (s.item.type == tc_end_call) return 0;
-        if (s.item.type == tc_end_stmt) {
-            if ((r = end_record(u)) != 0) return for__stmt_error(lub, 1, r, r);
+    return write_items(
+        u, items, args, 1, [&](item_state &s, const char *src, int64_t n, bool block) { return piece(u, s, src, n, block); },
+        [&] {
+            if (const int32_t r = end_record(u)) return for__stmt_error(lub, 1, r, r);
             return for__stmt_end(lub);
-        }
-        if (s.item.type == tc_udio) {
-            if ((r = for__udio_uf(lub, &s.item, 1)) != 0) return r;
-            continue;
-        }
-        if (s.item.elem_size <= 0 || s.item.byte_len <= 0) continue;
-        u.lub_zero_len_item = 0;
-        start_item(u, s, p[0] == tc_end_stmt);
-        r = transfer_item(s, dims, [&](const char *src, int64_t n, bool block) { return piece(u, s, src, n, block); });
-        if (r != 0) return for__stmt_error(lub, 1, r, r);
-    }
+        },
+        [&](int32_t r) { return for__stmt_error(lub, 1, r, r); });
 }

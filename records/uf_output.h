@@ -3,12 +3,14 @@
 // in the unit's byte order and floating format, and the choice of writing
 // a fixed record straight from its only item.
 //
-//   item_state s{...};
-//   transfer_item(s, dims, [&](const char *src, int64_t n, bool block) {
-//       int64_t swap_elem = 0;
-//       if (n <= 0 || ready_piece(u, s, src, n, block, swap_elem)) return 0;
-//       return ...place n bytes of src, reversing elements of swap_elem...;
-//   });
+//   return write_items(u, items, args, udio_sequential,
+//       [&](item_state &s, const char *src, int64_t n, bool block) {
+//           int64_t swap_elem = 0;
+//           if (n <= 0 || ready_piece(u, s, src, n, block, swap_elem)) return 0;
+//           return ...place n bytes of src, reversing elements of swap_elem...;
+//       },
+//       [&] { return ...finish the record, then for__stmt_end(&u)...; },
+//       [&](int32_t r) { return for__stmt_error(&u, 1, r, r); });
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include "kestle/records.h"
 #include "kestle/types/items.h"
 #include "kestle/types/lub.h"
+#include "kestle/types/messages.h"
 
 namespace kestle::uf_output {
 
@@ -78,6 +81,38 @@ int32_t transfer_item(item_state &s, const dsc_dims &dims, Piece piece) {
     }
     if (tc_is_complex(it.type)) return transfer_element(s, p, piece);
     return piece(p, it.byte_len, false);
+}
+
+// The item loop of one call of an unformatted WRITE: every item that moves
+// data cut into pieces for piece(state, src, n, block); at the end of the
+// statement end() gives the status, and an error before it goes to
+// fail(message).  0 at the end of this call's list.
+template <class Piece, class End, class Fail>
+int32_t write_items(LUB &u, const int8_t *items, const uint64_t *args, int32_t udio_sequential, Piece piece, End end,
+                    Fail fail) {
+    const int8_t *p = items;
+    const uint64_t *a = args;
+    item_state s{};
+    dsc_dims dims;
+    for (;;) {
+        // The end markers need no decoding: they move neither cursor.
+        if (p[0] == tc_end_stmt) return end();
+        if (p[0] == tc_end_call) return 0;
+        int32_t r = for__desc_ret_item(&p, &a, &s.item, &dims);
+        if (r == 0 && s.item.type == tc_no_data) r = msg::invalid_argument;
+        if (r != 0) return fail(r);
+        if (s.item.type == tc_end_call) return 0;
+        if (s.item.type == tc_end_stmt) return end();
+        if (s.item.type == tc_udio) {
+            if ((r = for__udio_uf(&u, &s.item, udio_sequential)) != 0) return r;
+            continue;
+        }
+        if (s.item.elem_size <= 0 || s.item.byte_len <= 0) continue;
+        u.lub_zero_len_item = 0;
+        start_item(u, s, p[0] == tc_end_stmt);
+        r = transfer_item(s, dims, [&](const char *src, int64_t n, bool block) { return piece(s, src, n, block); });
+        if (r != 0) return fail(r);
+    }
 }
 
 }  // namespace kestle::uf_output
