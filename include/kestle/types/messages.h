@@ -223,3 +223,15 @@ inline constexpr int destination_too_small = 765;  // "Destination string too sm
 inline constexpr int empty_arg             = 766;  // "Empty arg in retrieved command"
 inline constexpr int env_not_defined       = 767;  // "Environment variable is not defined"
 }  // namespace kestle::msg
+
+// ---- the positioning statements: BACKSPACE, REWIND, UNLOCK ----
+namespace kestle::msg {
+inline constexpr int rewind_error          = 20;   // "REWIND error, unit %d, file %s"
+inline constexpr int backspace_error       = 23;   // "BACKSPACE error, unit %d, file %s"
+inline constexpr int segmented_format      = 35;   // "segmented record format error, unit %d, file %s"
+inline constexpr int backspace_ufmt_stream = 113;  // "BACKSPACE statement may not be applied to unformatted stream ..."
+inline constexpr int needs_disk_iostat     = 264;  // the IOSTAT value of 23 on a file that cannot be positioned
+inline constexpr int needs_sequential_iostat = 265;  // the IOSTAT value of 23 on a file not sequential
+inline constexpr int backspace_in_child    = 276;  // "BACKSPACE operation is forbidden while in child IO"
+inline constexpr int rewind_in_child       = 278;  // "REWIND operation is forbidden while in child IO"
+}  // namespace kestle::msg
