@@ -209,7 +209,9 @@ TEST(DirectRead, ConnectionChecksComeInTheirOrder) {
     ASSERT_EQ(open_unit(10, {.file = dir.file("s.dat"), .access = "SEQUENTIAL"}), 0);
     ASSERT_EQ(open_unit(11, {.file = dir.file("f.dat"), .form = "FORMATTED", .recl = 4}), 0);
     ASSERT_EQ(open_unit(12, {.file = dir.file("d.dat"), .recl = 1}), 0);
+    ASSERT_EQ(open_unit(13, {.file = dir.file("k.dat"), .access = "KEYED", .recl = 1}), 0);
     kit::Items empty = nothing();
+    EXPECT_EQ(read_rec(13, 1, empty), 31);   // message 258
     EXPECT_EQ(read_rec(10, 1, empty), 554);
     EXPECT_EQ(read_rec(11, 1, empty), 31);   // message 256
     kit::TransferKeys blank;

@@ -212,7 +212,9 @@ TEST(DirectWrite, ConnectionChecksComeInTheirOrder) {
     kit::write_file(dir.file("ro.dat"), "");
     ASSERT_EQ(open_unit(12, {.file = dir.file("ro.dat"), .action = "READ"}), 0);
     ASSERT_EQ(open_unit(13, {.file = dir.file("d.dat")}), 0);
+    ASSERT_EQ(open_unit(14, {.file = dir.file("k.dat"), .access = "KEYED"}), 0);
     kit::Items empty = nothing();
+    EXPECT_EQ(write_rec(14, 1, empty), 31);   // message 258
     EXPECT_EQ(write_rec(10, 1, empty), 554);
     EXPECT_EQ(write_rec(11, 1, empty), 31);   // message 256
     EXPECT_EQ(write_rec(12, 1, empty), 47);
@@ -268,6 +270,18 @@ TEST(DirectRewrite, ReplacesTheRecordTheLastStatementTransferred) {
     EXPECT_EQ(next, 5);
     ASSERT_EQ(close_unit(10), 0);
     EXPECT_EQ(kit::read_file(path), "xxxx22223333" "ZW\0\0"s "5555" "6666" "yy\0\0"s);
+}
+
+TEST(DirectRewrite, KeyedUnitRewritesItsFixedRecord) {
+    kit::TempDir dir;
+    const std::string path = dir.file("k.dat");
+    kit::write_file(path, "11112222");
+    ASSERT_EQ(open_unit(10, {.file = path, .access = "KEYED", .recl = 1}), 0);
+    kit::Items x;
+    x.chars("xy", 2).end();
+    ASSERT_EQ(rewrite(10, x), 0);
+    ASSERT_EQ(close_unit(10), 0);
+    EXPECT_EQ(kit::read_file(path), "xy\0\0" "2222"s);
 }
 
 TEST(DirectRewrite, RefusesUnitsItCannotRewrite) {
