@@ -35,6 +35,12 @@ TEST(DirectWrite, EmptyListWritesZeroRecordAndTheAssociatedVariableTakesTheNextN
     EXPECT_EQ(words[0], -1);
     EXPECT_EQ(words[1], 7);
     EXPECT_EQ(words[2], -1);
+
+    // A variable that is no integer or logical is not written: 48.
+    float real = -1.0f;
+    ASSERT_EQ(open_unit(12, {.file = dir.file("f.dat"), .recl = 2, .assoc = &real, .assoc_type = tc_real4}), 0);
+    EXPECT_EQ(write_rec(12, 1, empty), 48);
+    EXPECT_EQ(real, -1.0f);
 }
 
 TEST(DirectWrite, ItemsFillTheRecordAtItsOffsetAndAShortListIsPaddedWithZeros) {
