@@ -37,7 +37,8 @@ int32_t next_record(LUB &u) {
     ++u.lub_recnum;
     u.lub_no_record = 0;
     direct::begin_record(u);
-    return 0;
+    // A record without room for data would never take the rest.
+    return u.lub_a_buf_limit > u.lub_a_cur ? 0 : msg::output_overflows_record;
 }
 
 int32_t place(LUB &u, const char *src, int64_t n, int64_t swap_elem) {
