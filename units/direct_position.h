@@ -1,0 +1,24 @@
+// What DELETE and FIND share: a direct-access unit moved onto a record by
+// its number, and the associated variable that learns where it stands.
+#pragma once
+
+#include <cstdint>
+
+#include "kestle/types/lub.h"
+
+namespace kestle::direct_position {
+
+// The record number is one of the file's: at least 1, at most a non-zero
+// MAXREC, and its offset (rec - 1) x RECL a 64-bit number.  0 or 25.
+int32_t check_range(const LUB &u, int64_t rec);
+
+// The unit's held output written, then the descriptor at the record's
+// offset.  0, 38 (the output), 55 (the seek) or 25 (an offset beyond 64
+// bits), errno kept.
+int32_t seek_record(LUB &u, int64_t rec);
+
+// The value stored into the unit's associated variable, when it has one,
+// at the width of its type code.
+void store_associated_variable(const LUB &u, int64_t value);
+
+}  // namespace kestle::direct_position
