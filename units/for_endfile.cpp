@@ -17,6 +17,7 @@
 #include "kestle/types/keywords.h"
 #include "kestle/types/messages.h"
 #include "kestle/units.h"
+#include "records/input_layer.h"
 #include "units/positioning.h"
 
 namespace {
@@ -183,17 +184,13 @@ std::string_view eof_marker(const LUB &u) {
 }
 
 // The bytes read from the file and not yet consumed at the unit's
-// position, from the record layer's account of its buffer.
-int64_t unconsumed(LUB &u) {
+// position: on a stream unit the rest of the buffer's record, elsewhere
+// everything from the next record on, as the input layer keeps its buffer.
+int64_t unconsumed(const LUB &u) {
     if (u.lub_in_record || u.lub_in_record2) return 0;
-    char *const cur = u.lub_a_cur, *const next = u.lub_a_next_rec, *const end = u.lub_a_data_end;
-    if (u.lub_rectype == rt_stream) return u.lub_read_ahead && cur != nullptr ? u.lub_a_buf_limit - cur : 0;
-    int32_t a[8] = {};
-    for__characterize_LUB_buffer(&u, 0, &a[0], &a[1], &a[2], &a[3], &a[4], &a[5], &a[6], &a[7], nullptr);
-    if (a[1] && a[5] && !a[2]) return u.lub_readahead - (next != nullptr && cur != nullptr ? next - cur : 0);
-    if (!a[6]) return 0;
-    if (u.lub_read_ahead && next != nullptr && end != nullptr) return end - next;
-    return cur != nullptr && end != nullptr && cur < end ? end - cur : 0;
+    if (u.lub_rectype == rt_stream)
+        return u.lub_read_ahead && u.lub_a_cur != nullptr ? u.lub_a_buf_limit - u.lub_a_cur : 0;
+    return records::input::at_hand(u);
 }
 
 // Whether the file holds the unit's end-of-file record at offset at.
