@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -148,17 +149,26 @@ TEST_F(Endfile, RefusalsLeaveTheFileAsItWas) {
 }
 
 // A file the process may only read is opened read-only without ACTION=:
-// ENDFILE could not cut it, and says so.
+// ENDFILE could not cut it, and says so.  Run as an unprivileged user.
 TEST_F(Endfile, AFileOpenedReadOnlyIsNotMarkedEnded) {
-    kit::write_file(file("ro"), "1\n2\n3\n");
-    chmod(file("ro").c_str(), 0444);
-    if (access(file("ro").c_str(), W_OK) == 0) GTEST_SKIP() << "the file stays writable for this user";
-    ASSERT_EQ(pos::open(10, file("ro"), {chars(kw_status, "OLD")}), 0);
-    ASSERT_EQ(pos::lub_of(10)->lub_readonly, 1);
-    EXPECT_EQ(pos::read(10), "1");
-    EXPECT_EQ(fsd::endfile(10), 47);
-    EXPECT_EQ(pos::lub_of(10)->lub_past_eof, 0);
-    EXPECT_EQ(pos::read(10), "2");
+    chmod(dir_.path().c_str(), 0755);
+    const std::string name = file("ro");
+    kit::write_file(name, "1\n2\n3\n");
+    chmod(name.c_str(), 0444);
+    kit::ChildOptions options;
+    if (geteuid() == 0) options.uid = 65534;
+    const kit::ChildResult r = kit::run_child(
+        [&name] {
+            if (pos::open(10, name, {chars(kw_status, "OLD")}) != 0) _exit(1);
+            if (!pos::lub_of(10)->lub_readonly) _exit(2);
+            if (pos::read(10) != "1") _exit(3);
+            if (fsd::endfile(10) != 47) _exit(4);
+            if (pos::lub_of(10)->lub_past_eof) _exit(5);
+            _exit(pos::read(10) == "2" ? 0 : 6);
+        },
+        options);
+    EXPECT_EQ(r.status, 0) << describe(r);
+    EXPECT_EQ(kit::read_file(name), "1\n2\n3\n");
 }
 
 // A formatted direct-access unit is cut at its position.
