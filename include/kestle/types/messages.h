@@ -121,6 +121,12 @@ inline constexpr int dialect_pad           = 753;  // "illegal PAD value"
 inline constexpr int dialect_carriage      = 754;  // "illegal CARRIAGECONTROL value"
 inline constexpr int recl_not_positive     = 769;  // "RECL value must be a positive number" (warning)
 
+// ---- asynchronous transfer, WAIT and the file name prompt ----
+inline constexpr int async_not_allowed     = 101;  // "Asynchronous data transfer statement is not allowed to this unit, ..."
+inline constexpr int id_out_of_range       = 102;  // "ID value is out of range, unit %d, file %s"
+inline constexpr int prompt_missing_name   = 523;  // "File name missing or blank - please enter file name"
+inline constexpr int prompt_unit           = 524;  // "UNIT %d? "
+
 // ---- the statement protocol: specifiers, items, the statement frame ----
 inline constexpr int record_number_range   = 25;   // "record number outside range, unit %d, file %s"
 inline constexpr int open_keyword_value    = 45;   // "keyword value error in OPEN statement, ..."
