@@ -8,6 +8,7 @@
 
 #include "kestle/types/inquire_args.h"
 #include "kestle/types/messages.h"
+#include "records/io_frame.h"
 #include "units/for_inquire.h"
 #include "units/positioning.h"
 
@@ -37,10 +38,15 @@ int32_t seek_record(LUB &u, int64_t rec) {
     return 0;
 }
 
-void store_associated_variable(const LUB &u, int64_t value) {
-    if (u.lub_a_assoc_var == nullptr) return;
-    const inquire_pair p{static_cast<int64_t>(reinterpret_cast<uintptr_t>(u.lub_a_assoc_var)), u.lub_assoc_var_type};
-    inquire::store_number(p, value, __LINE__);
+int32_t finish(LUB &u, int64_t recnum) {
+    u.lub_rec_partial = 0;
+    u.lub_recnum = recnum;
+    if (u.lub_a_assoc_var != nullptr) {
+        const inquire_pair p{static_cast<int64_t>(reinterpret_cast<uintptr_t>(u.lub_a_assoc_var)),
+                             u.lub_assoc_var_type};
+        inquire::store_number(p, recnum, __LINE__);
+    }
+    return for__stmt_end(&u);
 }
 
 }  // namespace kestle::direct_position

@@ -17,8 +17,9 @@ int32_t check_range(const LUB &u, int64_t rec);
 // bits), errno kept.
 int32_t seek_record(LUB &u, int64_t rec);
 
-// The value stored into the unit's associated variable, when it has one,
-// at the width of its type code.
-void store_associated_variable(const LUB &u, int64_t value);
+// The statement's end: the unit on the record number, which the associated
+// variable (when there is one) receives at the width of its type code, and
+// released.  0 or the status of a failed release.
+int32_t finish(LUB &u, int64_t recnum);
 
 }  // namespace kestle::direct_position

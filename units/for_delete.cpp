@@ -35,8 +35,7 @@ int32_t refusal(const LUB &u, const for_stmt &s) {
 }
 
 int32_t blank_record(LUB &u, int64_t rec) {
-    const int32_t r = dp::seek_record(u, rec);
-    if (r != 0) return r == msg::write_error || r == msg::record_number_range ? r : msg::delete_error;
+    if (const int32_t r = dp::seek_record(u, rec)) return r;
     u.lub_rec_partial = 0;
     u.lub_recnum = rec;
     char *const b = u.lub_a_buf;
@@ -56,10 +55,7 @@ int32_t delete_record(for_stmt &s) {
     if (u.lub_action_read) return fail(u, msg::write_readonly);
     if (const int32_t r = refusal(u, s)) return fail(u, r);
     if (const int32_t r = blank_record(u, s.recnum)) return fail(u, r);
-    u.lub_rec_partial = 0;
-    u.lub_recnum = s.recnum + 1;
-    dp::store_associated_variable(u, u.lub_recnum);
-    return for__stmt_end(&u);
+    return dp::finish(u, s.recnum + 1);
 }
 
 }  // namespace
@@ -67,8 +63,7 @@ int32_t delete_record(for_stmt &s) {
 int32_t for_delete(io_block *blk, int32_t unit, uint64_t flags, int64_t rec, ...) {
     va_list ap;
     va_start(ap, rec);
-    for_stmt s{blk, unit, flags, nullptr, nullptr, rec, nullptr};
-    const int32_t r = positioning::run(s, ap, sk_delete, delete_record);
+    const int32_t r = positioning::run(blk, unit, flags, rec, ap, sk_delete, delete_record);
     va_end(ap);
     return r;
 }

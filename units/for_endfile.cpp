@@ -24,13 +24,10 @@ namespace {
 
 using namespace kestle;
 using namespace kestle::positioning;
+using namespace kestle::records;
 namespace msg = kestle::msg;
 
-constexpr uint8_t rt_fixed = 1, rt_variable = 2, rt_segmented = 3, rt_subrecords = 4, rt_stream = 5,
-                  rt_stream_lf = 6, rt_stream_cr = 7, rt_stream_crlf = 8;
-constexpr uint8_t cc_fortran = 1, cc_list = 2;
 constexpr uint8_t org_relative = 2;
-constexpr int64_t layout_terminal = 1;
 constexpr char eof_byte = 26;
 
 int32_t fail(LUB &u, int32_t number) { return for__stmt_error(&u, 1, number, number); }
@@ -233,8 +230,7 @@ int32_t eof(for_stmt &s) {
 int32_t for_endfile(io_block *blk, int32_t unit, uint64_t flags, ...) {
     va_list ap;
     va_start(ap, flags);
-    for_stmt s{blk, unit, flags, nullptr, nullptr, 0, nullptr};
-    const int32_t r = run(s, ap, sk_endfile, endfile);
+    const int32_t r = run(blk, unit, flags, 0, ap, sk_endfile, endfile);
     va_end(ap);
     return r;
 }
@@ -242,8 +238,7 @@ int32_t for_endfile(io_block *blk, int32_t unit, uint64_t flags, ...) {
 int32_t for_eof(io_block *blk, int32_t unit, uint64_t flags, ...) {
     va_list ap;
     va_start(ap, flags);
-    for_stmt s{blk, unit, flags, nullptr, nullptr, 0, nullptr};
-    const int32_t r = run(s, ap, sk_eof, eof);
+    const int32_t r = run(blk, unit, flags, 0, ap, sk_eof, eof);
     va_end(ap);
     return r;
 }

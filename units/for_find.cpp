@@ -29,10 +29,7 @@ int32_t find(for_stmt &s) {
     if (const int32_t r = dp::check_range(u, s.recnum)) return fail(u, r);
     // A failed seek is reported as DELETE's error, as the statement always has.
     if (const int32_t r = dp::seek_record(u, s.recnum)) return fail(u, r);
-    u.lub_rec_partial = 0;
-    u.lub_recnum = s.recnum;
-    dp::store_associated_variable(u, s.recnum);
-    return for__stmt_end(&u);
+    return dp::finish(u, s.recnum);
 }
 
 }  // namespace
@@ -40,8 +37,7 @@ int32_t find(for_stmt &s) {
 int32_t for_find(io_block *blk, int32_t unit, uint64_t flags, int64_t rec, ...) {
     va_list ap;
     va_start(ap, rec);
-    for_stmt s{blk, unit, flags, nullptr, nullptr, rec, nullptr};
-    const int32_t r = positioning::run(s, ap, sk_find, find);
+    const int32_t r = positioning::run(blk, unit, flags, rec, ap, sk_find, find);
     va_end(ap);
     return r;
 }

@@ -48,8 +48,7 @@ int32_t flush(for_stmt &s) {
 int32_t for_flush(io_block *blk, int32_t unit, uint64_t flags, ...) {
     va_list ap;
     va_start(ap, flags);
-    for_stmt s{blk, unit, flags, nullptr, nullptr, 0, nullptr};
-    const int32_t r = positioning::run(s, ap, sk_flush, flush);
+    const int32_t r = positioning::run(blk, unit, flags, 0, ap, sk_flush, flush);
     va_end(ap);
     return r;
 }
