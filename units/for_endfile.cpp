@@ -84,6 +84,7 @@ int32_t truncate_here(LUB &u) {
 // and the limit of that record.  The record writer adds the framing.
 int32_t lay_out_record(LUB &u) {
     char *const b = u.lub_a_buf;
+    if (b == nullptr) return msg::output_overflows_record;
     const int64_t recl = u.lub_recl;
     char *at = b;
     int64_t room = recl;
@@ -105,11 +106,12 @@ int32_t lay_out_record(LUB &u) {
     }
     const bool terminated = u.lub_rectype >= rt_stream_lf && u.lub_rectype <= rt_stream_crlf;
     if (u.lub_formatted && !terminated && (u.lub_carriage == cc_list || u.lub_carriage == cc_fortran)) --room;
-    if (u.lub_formatted && u.lub_carriage == cc_fortran) {
-        // The carriage-control character (a blank) sits 5 bytes in.
-        b[5] = ' ';
-        at = b + 6;
-    }
+    const bool fortran = u.lub_formatted && u.lub_carriage == cc_fortran;
+    // Under FORTRAN carriage control the record's text, a blank carriage-
+    // control character first, begins 5 bytes in.
+    if (fortran) at = b + 6;
+    if (at + 1 > b + u.lub_buf_size) return msg::output_overflows_record;
+    if (fortran) b[5] = ' ';
     *at++ = eof_byte;
     u.lub_a_rec_start = nullptr;
     u.lub_a_rec_end = nullptr;
@@ -123,7 +125,6 @@ int32_t lay_out_record(LUB &u) {
 int32_t write_eof_record(LUB &u) {
     if (for__flush_readahead(&u, 0) != 0) return msg::write_error;
     const off_t start = lseek(u.lub_fd, 0, SEEK_CUR);
-    if (u.lub_a_buf == nullptr) return msg::write_error;
     if (const int32_t r = lay_out_record(u)) return r;
     const int32_t r = unformatted_form(u) ? for__put_su(&u) : for__put_sf(&u);
     if (r != 0) return r;

@@ -111,6 +111,20 @@ TEST_F(Endfile, TheEndOfFileRecordOfEachFraming) {
     }
 }
 
+// FORTRAN carriage control owes each line's line feed to the next record:
+// the end-of-file record begins with it, and the unit stands on it.
+TEST_F(Endfile, TheEndOfFileRecordUnderFortranCarriageControl) {
+    ASSERT_EQ(pos::open(10, file("f"), {chars(kw_status, "REPLACE"), chars(kw_carriage, "FORTRAN")},
+                        cf::err_handled | cf::endfile_record),
+              0);
+    ASSERT_EQ(pos::write(10, " a"), 0);
+    ASSERT_EQ(kit::read_file(file("f")), "a\r");
+    EXPECT_EQ(fsd::endfile(10), 0);
+    EXPECT_EQ(kit::read_file(file("f")), "a\r\n\x1a\r");
+    EXPECT_EQ(fsd::offset(10), 2);
+    EXPECT_EQ(fsd::eof(10), -1);
+}
+
 // A unit never opened is connected unformatted and sequential, as any
 // statement that needs a connection connects it.
 TEST_F(Endfile, AUnitNeverOpenedIsConnectedUnformatted) {
