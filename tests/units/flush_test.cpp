@@ -61,6 +61,18 @@ TEST_F(Flush, ReadAheadIsGivenBack) {
     EXPECT_EQ(pos::read(10), "IOSTAT -1");
 }
 
+// FLUSH takes the statement's compile-time options, but not those the
+// connection keeps from its OPEN: the byte order of its data among them.
+TEST_F(Flush, TheConnectionKeepsItsByteOrder) {
+    ASSERT_EQ(pos::open(10, file("u"), {chars(kw_form, "UNFORMATTED"), chars(kw_convert, "BIG_ENDIAN")}), 0);
+    EXPECT_EQ(pos::write_ints(10, {1}), 0);
+    EXPECT_EQ(fsd::flush(10, pos::iostat | kestle::cf::nonzero_true), 0);
+    EXPECT_EQ(pos::lub_of(10)->lub_nonzero_true, 1);
+    EXPECT_EQ(pos::write_ints(10, {2}), 0);
+    EXPECT_EQ(pos::close(10), 0);
+    EXPECT_EQ(kit::read_file(file("u")), std::string("\0\0\0\4\0\0\0\1\0\0\0\4\0\0\0\4\0\0\0\2\0\0\0\4", 24));
+}
+
 TEST_F(Flush, OutputThatCannotBeWrittenIs38) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full on this machine";
     for (const uint64_t flags : {pos::iostat, uint64_t{0}}) {
