@@ -94,6 +94,8 @@ TEST_F(DirectStatements, DeleteRefusesBeforeItWrites) {
     kit::write_file(file("plain"), five_records);
     ASSERT_EQ(fsd::open_direct(11, file("plain"), 4, nullptr, {chars(kw_form, "FORMATTED"), chars(kw_status, "OLD")}), 0);
     EXPECT_EQ(fsd::delete_rec(11, 3), 55);
+    // The form without a record number is for keyed files only.
+    EXPECT_EQ(fsd::delete_rec(11, 3, pos::iostat | cf::delete_no_recnum), 55);
     // Record numbers outside the file, MAXREC 5 and MAXREC 0.
     ASSERT_EQ(open_relative(12, "max5", &var, "FORMATTED", cf::err_handled, {integer(kw_maxrec, 5)}), 0);
     ASSERT_EQ(open_relative(13, "max0", &var, "FORMATTED"), 0);
