@@ -6,10 +6,9 @@
 
 #include <cerrno>
 
-#include "kestle/types/inquire_args.h"
 #include "kestle/types/messages.h"
+#include "records/direct.h"
 #include "records/io_frame.h"
-#include "units/for_inquire.h"
 #include "units/positioning.h"
 
 namespace kestle::direct_position {
@@ -41,11 +40,8 @@ int32_t seek_record(LUB &u, int64_t rec) {
 int32_t finish(LUB &u, int64_t recnum) {
     u.lub_rec_partial = 0;
     u.lub_recnum = recnum;
-    if (u.lub_a_assoc_var != nullptr) {
-        const inquire_pair p{static_cast<int64_t>(reinterpret_cast<uintptr_t>(u.lub_a_assoc_var)),
-                             u.lub_assoc_var_type};
-        inquire::store_number(p, recnum, __LINE__);
-    }
+    // The variable is stored as the direct-access transfers store it.
+    if (const int32_t r = direct::store_associated_variable(u)) return for__stmt_error(&u, 1, r, r);
     return for__stmt_end(&u);
 }
 

@@ -19,7 +19,8 @@ int32_t seek_record(LUB &u, int64_t rec);
 
 // The statement's end: the unit on the record number, which the associated
 // variable (when there is one) receives at the width of its type code, and
-// released.  0 or the status of a failed release.
+// released.  0, or the status of 48 (a type code that is no integer's) or
+// of a failed release.
 int32_t finish(LUB &u, int64_t recnum);
 
 }  // namespace kestle::direct_position
