@@ -17,7 +17,6 @@
 namespace {
 
 using namespace std::string_literals;
-using open_driver::Fixture;
 using pos::chars;
 using pos::integer;
 namespace cf = kestle::cf;
@@ -27,13 +26,8 @@ namespace kw = kestle::iq_kw;
 // Five records of 4 bytes: "1111", "2222", ... "5555".
 const std::string five_records = "11112222333344445555";
 
-class DirectStatements : public Fixture {
+class DirectStatements : public fs_driver::Fixture {
 protected:
-    kit::ChildOptions in_directory() const {
-        kit::ChildOptions o;
-        o.cwd = dir_.path();
-        return o;
-    }
     // A RELATIVE direct file of the five records on the unit.
     int32_t open_relative(int32_t unit, const std::string &name, int32_t *var, const char *form,
                           uint64_t flags = cf::err_handled, std::vector<pos::Spec> more = {}) {

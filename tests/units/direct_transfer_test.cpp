@@ -13,7 +13,6 @@
 
 namespace {
 
-using open_driver::Fixture;
 using pos::chars;
 namespace cf = kestle::cf;
 namespace fsd = fs_driver;
@@ -36,14 +35,7 @@ int64_t read_rec(int32_t unit, int64_t rec) {
     return r == 0 ? v : -1000 - r;
 }
 
-class DirectTransfer : public Fixture {
-protected:
-    kit::ChildOptions in_directory(kit::EnvList env = {}) const {
-        kit::ChildOptions o = kit::with_env(std::move(env));
-        o.cwd = dir_.path();
-        return o;
-    }
-};
+using DirectTransfer = fs_driver::Fixture;
 
 // The first WRITE opens the unit with DEFINE FILE's values: 4-byte records,
 // the associated variable after each statement.

@@ -19,20 +19,12 @@
 namespace {
 
 using namespace std::string_literals;
-using open_driver::Fixture;
 using pos::chars;
 using pos::integer;
 namespace cf = kestle::cf;
 namespace fsd = fs_driver;
 
-class Endfile : public Fixture {
-protected:
-    kit::ChildOptions in_directory(kit::EnvList env = {}) const {
-        kit::ChildOptions o = kit::with_env(std::move(env));
-        o.cwd = dir_.path();
-        return o;
-    }
-};
+using Endfile = fs_driver::Fixture;
 
 TEST_F(Endfile, TheFileEndsAfterTheRecordsRead) {
     kit::write_file(file("f"), "1\n2\n3\n4\n5\n");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kestle/units.h"
+#include "tests/kit/child.h"
 #include "tests/kit/io.h"
 #include "tests/kit/keys.h"
 #include "tests/units/positioning_driver.h"
@@ -47,6 +48,16 @@ inline int32_t open_direct(int32_t unit, const std::string &name, int64_t recl, 
     kit::IoBlock blk;
     return for_open(blk, unit, flags, k.desc(), k.args());
 }
+
+// A fresh directory per test, in which child processes run.
+class Fixture : public open_driver::Fixture {
+protected:
+    kit::ChildOptions in_directory(kit::EnvList env = {}) const {
+        kit::ChildOptions o = kit::with_env(std::move(env));
+        o.cwd = dir_.path();
+        return o;
+    }
+};
 
 // The unit's descriptor offset.
 inline int64_t offset(int32_t unit) { return lseek(pos::lub_of(unit)->lub_fd, 0, SEEK_CUR); }

@@ -15,18 +15,10 @@
 
 namespace {
 
-using open_driver::Fixture;
 using pos::chars;
 namespace fsd = fs_driver;
 
-class Flush : public Fixture {
-protected:
-    kit::ChildOptions in_directory(kit::EnvList env = {}) const {
-        kit::ChildOptions o = kit::with_env(std::move(env));
-        o.cwd = dir_.path();
-        return o;
-    }
-};
+using Flush = fs_driver::Fixture;
 
 TEST_F(Flush, AUnitNeverOpenedIsLeftAloneAndNoFileIsMade) {
     const kit::ChildResult r = kit::run_child(
