@@ -51,6 +51,31 @@ TEST(FormattedRewrite, UnitsNotForFormattedDirectAccessGive31) {
     }
 }
 
+TEST(FormattedRewrite, ReadOnlyUnitGives47AndKeepsItsFile) {
+    kit::TempDir dir;
+    Open o = formatted(dir.file("r.txt"), 4);
+    o.action = "READ";
+    kit::write_file(o.file, "abcd");
+    ASSERT_EQ(open_unit(u, o), 0);
+    kit::Items it = text("x");
+    EXPECT_EQ(rewrite(u, it, "(A)"), 47);
+    ASSERT_EQ(close_unit(u), 0);
+    EXPECT_EQ(kit::read_file(o.file), "abcd");
+}
+
+// A keyed unit's records are fixed: the record is written at its place.
+TEST(FormattedRewrite, KeyedUnitRewritesItsFixedRecord) {
+    kit::TempDir dir;
+    Open o = formatted(dir.file("k.txt"), 4);
+    o.access = "KEYED";
+    kit::write_file(o.file, "11112222");
+    ASSERT_EQ(open_unit(u, o), 0);
+    kit::Items it = text("xy");
+    ASSERT_EQ(rewrite(u, it, "(A)"), 0);
+    ASSERT_EQ(close_unit(u), 0);
+    EXPECT_EQ(kit::read_file(o.file), "xy  2222");
+}
+
 TEST(FormattedRewrite, ReplacesTheRecordLastRead) {
     kit::TempDir dir;
     const string path = dir.file("d.txt");

@@ -78,6 +78,30 @@ TEST(FormattedDirectWrite, ReversionBeforeEmptyItemsWritesNoEmptyRecord) {
     EXPECT_EQ(kit::read_file(o.file), " 8 ");
 }
 
+// The variable takes the record number at its own width; one that is no
+// integer or logical is not written (48), though the record is.
+TEST(FormattedDirectWrite, AssociatedVariableByItsType) {
+    kit::TempDir dir;
+    int16_t words[3] = {-1, -1, -1};
+    Open narrow = formatted(dir.file("n.txt"), 2);
+    narrow.assoc = &words[1];
+    narrow.assoc_type = tc_int2;
+    ASSERT_EQ(open_unit(u, narrow), 0);
+    kit::Items it = text("ab");
+    ASSERT_EQ(write_rec(u, 6, it, "(A)"), 0);
+    EXPECT_EQ(words[0], -1);
+    EXPECT_EQ(words[1], 7);
+    EXPECT_EQ(words[2], -1);
+    float real = -1.0f;
+    Open wrong = formatted(dir.file("r.txt"), 2);
+    wrong.assoc = &real;
+    wrong.assoc_type = tc_real4;
+    ASSERT_EQ(open_unit(u + 1, wrong), 0);
+    EXPECT_EQ(write_rec(u + 1, 1, it, "(A)"), 48);
+    EXPECT_EQ(real, -1.0f);
+    EXPECT_EQ(kit::read_file(wrong.file), "ab");
+}
+
 TEST(FormattedDirectWrite, TheRecordEndsAtItsHighestWrittenPosition) {
     kit::TempDir dir;
     const string path = dir.file("d.txt");
@@ -193,12 +217,14 @@ TEST(FormattedDirectWrite, ConnectionChecks) {
     kit::write_file(readonly.file, "abcd");
     Open unformatted = formatted(dir.file("u.dat"), 1);
     unformatted.form = "UNFORMATTED";
+    Open keyed = formatted(dir.file("k.txt"), 4);
+    keyed.access = "KEYED";
     struct Case {
         const Open *open;
         int32_t status;
     };
     int32_t unit = 20;
-    for (const Case c : {Case{&seq, 554}, Case{&readonly, 47}, Case{&unformatted, 31}}) {
+    for (const Case c : {Case{&seq, 554}, Case{&readonly, 47}, Case{&unformatted, 31}, Case{&keyed, 31}}) {
         ASSERT_EQ(open_unit(unit, *c.open), 0);
         kit::Items it = text("ab");
         EXPECT_EQ(write_rec(unit, 1, it, "(A)"), c.status) << c.open->file;
