@@ -15,9 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
-#include "bench/bench_common.h"
+#include "bench/direct_units.h"
 #include "kestle/format.h"
 #include "kestle/types/control_flags.h"
 #include "kestle/types/edit_opcode.h"
@@ -28,6 +27,9 @@
 
 namespace {
 
+using bench_direct::close_unit;
+using bench_direct::temp_file;
+
 constexpr int64_t record_count = 4096;
 constexpr int64_t recl = 8;
 
@@ -35,47 +37,6 @@ constexpr int64_t recl = 8;
 // item opcode 36 is Iw.
 constexpr uint32_t item_iw = 36;
 constexpr uint32_t i8_format[9] = {op_format_start, 0, 0, item_iw, 1, 8, op_format_end, 0, 0};
-
-std::string temp_file(const char *name) {
-    const char *dir = std::getenv("TMPDIR");
-    return std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/kestle-fmt-direct-bench-" + name;
-}
-
-// A specifier list of character values and one integer value, as compiled code lays it out.
-struct KeyList {
-    std::vector<uint8_t> desc;
-    std::vector<uint64_t> args;
-    std::vector<std::string> texts;
-    KeyList() { texts.reserve(8); }
-    void chars(uint8_t kw, const std::string &text) {
-        texts.push_back(text);
-        desc.insert(desc.end(), {static_cast<uint8_t>(tc_char), static_cast<uint8_t>(pc_len_ref), kw, 0});
-        args.push_back(texts.back().size());
-        args.push_back(reinterpret_cast<uintptr_t>(texts.back().data()));
-    }
-    void value(uint8_t kw, int64_t v) {
-        desc.insert(desc.end(), {static_cast<uint8_t>(tc_int4), static_cast<uint8_t>(pc_value), kw, 0});
-        args.push_back(static_cast<uint64_t>(v));
-    }
-};
-
-void open_direct(int32_t unit, const std::string &path) {
-    KeyList k;
-    k.chars(kw_file, path);
-    k.chars(kw_access, "DIRECT");
-    k.chars(kw_form, "FORMATTED");
-    k.chars(kw_status, "REPLACE");
-    k.value(kw_recl, recl);
-    k.desc.insert(k.desc.end(), {1, 0});
-    io_block blk{};
-    if (for_open(&blk, unit, kestle::cf::err_handled, k.desc.data(), k.args.data()) != 0) std::abort();
-}
-
-void close_unit(int32_t unit) {
-    const uint8_t end[] = {1, 0};
-    io_block blk{};
-    for_close(&blk, unit, kestle::cf::err_handled, end, nullptr);
-}
 
 // WRITE (u, '(I8)', REC=r) v
 int32_t write_one(int32_t unit, int64_t rec, int32_t v) {
@@ -86,7 +47,7 @@ int32_t write_one(int32_t unit, int64_t rec, int32_t v) {
 }
 
 void write_records(benchmark::State &state, int32_t unit, const char *name) {
-    open_direct(unit, temp_file(name));
+    bench_direct::open_direct(unit, temp_file(name), "FORMATTED", recl);
     int64_t rec = 1;
     for (auto _ : state) {
         benchmark::DoNotOptimize(write_one(unit, rec, static_cast<int32_t>(rec * 7919)));
@@ -97,12 +58,12 @@ void write_records(benchmark::State &state, int32_t unit, const char *name) {
 
 void BM_write_dir_fmt_I8_buffered(benchmark::State &state) {
     setenv("FORT_BUFFERED", "yes", 1);
-    write_records(state, 10, "wbuf");
+    write_records(state, 10, "fmt-wbuf");
     unsetenv("FORT_BUFFERED");
 }
 
 void BM_snprintf_fwrite_8_bytes(benchmark::State &state) {
-    FILE *f = fopen(temp_file("fwrite").c_str(), "wb");
+    FILE *f = fopen(temp_file("fmt-fwrite").c_str(), "wb");
     char text[16];
     int64_t rec = 1;
     for (auto _ : state) {
@@ -118,11 +79,11 @@ void BM_snprintf_fwrite_8_bytes(benchmark::State &state) {
 
 void BM_write_dir_fmt_I8_unbuffered(benchmark::State &state) {
     unsetenv("FORT_BUFFERED");
-    write_records(state, 11, "wunbuf");
+    write_records(state, 11, "fmt-wunbuf");
 }
 
 void BM_snprintf_lseek_write_8_bytes(benchmark::State &state) {
-    const int fd = open(temp_file("lseek").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    const int fd = open(temp_file("fmt-lseek").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     char text[16];
     int64_t rec = 1;
     for (auto _ : state) {
@@ -137,7 +98,7 @@ void BM_snprintf_lseek_write_8_bytes(benchmark::State &state) {
 // READ (u, '(I8)', REC=r) v over a file of record_count records.
 void BM_read_dir_fmt_I8_buffered(benchmark::State &state) {
     setenv("FORT_BUFFERED", "yes", 1);
-    open_direct(12, temp_file("rbuf"));
+    bench_direct::open_direct(12, temp_file("fmt-rbuf"), "FORMATTED", recl);
     for (int64_t r = 1; r <= record_count; ++r) write_one(12, r, static_cast<int32_t>(r));
     int32_t v = 0;
     const int8_t items[] = {tc_int4, pc_ref, tc_end_stmt, 0};
@@ -153,7 +114,7 @@ void BM_read_dir_fmt_I8_buffered(benchmark::State &state) {
 }
 
 void BM_fread_strtol_8_bytes(benchmark::State &state) {
-    const std::string path = temp_file("fread");
+    const std::string path = temp_file("fmt-fread");
     FILE *f = fopen(path.c_str(), "w+b");
     char text[16];
     for (int64_t r = 1; r <= record_count; ++r) {

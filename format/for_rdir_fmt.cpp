@@ -39,15 +39,11 @@ int32_t for_read_dir_fmt(io_block *blk, int32_t unit, uint64_t flags, const int8
     for_stmt s{blk, unit, flags, nullptr, nullptr, rec, nullptr};
     va_list ap;
     va_start(ap, format);
-    frame::take_key_list(s, ap);
+    const int32_t begun = direct::begin_statement(s, ap, read_entry);
     va_end(ap);
-    if (const int32_t r = for__stmt_acquire(&s, &read_entry)) return r;
+    if (begun != 0) return begun;
     LUB &u = *s.lub;
-    for__stmt_stamp(&s, &read_entry);
     u.lub_coerce_types = cf::has(flags, cf::coerce_types) ? 1 : 0;
-    if (const int32_t r = for__stmt_specifiers(&s, &read_entry)) return r;
-    if (const int32_t r = for__stmt_default_open(&s, &read_entry)) return r;
-    if (const int32_t r = for__stmt_checks(&s, &read_entry)) return r;
     if (const int32_t r = set_up(u, flags, format, rec)) return r;
     return for_read_dir_fmt_xmit(blk, items, args);
 }

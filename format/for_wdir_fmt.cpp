@@ -98,9 +98,9 @@ int32_t for_write_dir_fmt(io_block *blk, int32_t unit, uint64_t flags, const int
     for_stmt s{blk, unit, flags, nullptr, nullptr, rec, nullptr};
     va_list ap;
     va_start(ap, format);
-    frame::take_key_list(s, ap);
+    const int32_t begun = direct::begin_statement(s, ap, write_entry);
     va_end(ap);
-    if (const int32_t r = for__stmt_begin(&s, &write_entry)) return r;
+    if (begun != 0) return begun;
     LUB &u = *s.lub;
     if (const int32_t r = set_up_isb(u, flags, format)) return r;
     if (const int32_t r = set_up_write(u, rec)) return r;
