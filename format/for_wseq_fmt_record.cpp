@@ -154,7 +154,8 @@ int32_t end_record(LUB &u, bool another) {
 
 int32_t end_statement(LUB &u, bool empty_met) {
     ISB &b = *u.lub_a_fmt_isb;
-    // An internal file's records are already in the variable.
+    // Direct records end by their own rule; an internal file's records are
+    // already in the variable.
     if (fmt_dir::direct_statement(u)) {
         if (const int32_t r = fmt_dir::end_output_records(u)) return r;
     } else if (!nonadvancing(u) && !in_child(u) && !fmt_int::internal_file(u)) {
