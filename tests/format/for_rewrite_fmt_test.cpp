@@ -127,16 +127,18 @@ TEST(FormattedRewrite, ReplacesTheHeldRecordInTheBuffer) {
 }
 
 // The format is compiled before the buffer is touched: one that does not
-// compile leaves the held records and the record number as they were.
-TEST(FormattedRewrite, FormatThatDoesNotCompileChangesNothing) {
+// compile leaves the held records and the record number as they were, and
+// so does a record that overflows.
+TEST(FormattedRewrite, FailedRewriteOfTheHeldRecordChangesNothing) {
     setenv("FORT_BUFFERED", "yes", 1);
     kit::TempDir dir;
     const string path = dir.file("d.txt");
     ASSERT_EQ(open_unit(u, formatted(path, 4)), 0);
-    kit::Items five = text("eeee"), bad = text("zz");
+    kit::Items five = text("eeee"), bad = text("zz"), long_one = text("zzzzz");
     ASSERT_EQ(write_rec(u, 5, five, "(A)"), 0);
     EXPECT_EQ(rewrite(u, bad, "(A"), 62);
     EXPECT_EQ(write_rec(u, 5, bad, "(A,"), 62);
+    EXPECT_EQ(rewrite(u, long_one, "(A)"), 66);
     EXPECT_EQ(record_number(u), 6);
     ASSERT_EQ(close_unit(u), 0);
     EXPECT_EQ(kit::read_file(path), string(16, '\0') + "eeee");
