@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "kestle/cvt_int.h"
 #include "kestle/cvt_real.h"
 #include "kestle/cvtas.h"
@@ -39,41 +40,22 @@
 
 namespace {
 
-constexpr size_t count = 8192;   // a power of two, cycled through
+constexpr size_t count = 2 * bench::value_count;   // 8,192: a power of two, cycled through
 
 // ---- inputs -------------------------------------------------------------------
 
-std::vector<double> whole_range_doubles() {
-    std::mt19937_64 rng(42);
-    std::vector<double> v;
-    while (v.size() < count) {
-        const uint64_t b = rng() & 0x7FFFFFFFFFFFFFFFull;
-        if ((b >> 52) == 0x7FF || (b >> 52) == 0) continue;
-        double d;
-        memcpy(&d, &b, 8);
-        v.push_back(d);
-    }
+// The shared samples, 4,096 a seed: two seeds each.
+template <class T>
+std::vector<T> twice(std::vector<T> (*make)(uint64_t), uint64_t seed) {
+    std::vector<T> v = make(seed), more = make(seed + 1000);
+    v.insert(v.end(), more.begin(), more.end());
     return v;
 }
 
-std::vector<float> whole_range_floats() {
-    std::mt19937_64 rng(44);
-    std::vector<float> v;
-    while (v.size() < count) {
-        const uint32_t b = static_cast<uint32_t>(rng()) & 0x7FFFFFFFu;
-        if ((b >> 23) == 0xFF || (b >> 23) == 0) continue;
-        float f;
-        memcpy(&f, &b, 4);
-        v.push_back(f);
-    }
-    return v;
-}
-
+std::vector<double> whole_range_doubles() { return twice(bench::whole_range_doubles, 42); }
+std::vector<float> whole_range_floats() { return twice(bench::whole_range_floats, 44); }
 std::vector<double> doubles_below_1e8() {
-    std::mt19937_64 rng(43);
-    std::vector<double> v(count);
-    for (double &d : v) d = static_cast<double>(rng() >> 11) * 0x1p-53 * 1e8;
-    return v;
+    return twice(+[](uint64_t seed) { return bench::doubles_below(1e8, seed); }, 43);
 }
 
 // Every digit count, both signs.
