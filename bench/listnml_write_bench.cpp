@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "bench/bench_common.h"
+#include "bench/null_unit.h"
 #include "kestle/core.h"
 #include "kestle/fmt_val.h"
 #include "kestle/listnml.h"
@@ -37,32 +38,7 @@
 namespace {
 
 constexpr uint64_t flags = kestle::cf::standard_semantics;
-constexpr int64_t record_length = 134, buffer_size = 8192;
-
-LUB *connect_null_unit(int32_t unit, bool buffered) {
-    LUB *u = nullptr;
-    for__acquire_lun(unit, &u, nullptr, sk_open);
-    void *buf = nullptr;
-    for__get_vm(buffer_size + 16, 0, &buf);
-    memcpy(static_cast<char *>(buf) + buffer_size, "@#3#5#7#9#0#3#5", 16);
-    u->lub_fd = open("/dev/null", O_WRONLY);
-    u->lub_a_buf = u->lub_a_cur = static_cast<char *>(buf);
-    u->lub_buf_size = buffer_size;
-    u->lub_recl = record_length;
-    u->lub_a_buf_limit = u->lub_a_buf + record_length;
-    u->lub_rectype = 6;
-    u->lub_layout = 3;
-    u->lub_carriage = 2;
-    u->lub_line_width = 80;
-    u->lub_formatted = 1;
-    u->lub_recl_default = 1;
-    u->lub_access_sequential = 1;
-    u->lub_write_buffered = u->lub_buffered = buffered ? 1 : 0;
-    u->lub_connected = 1;
-    kestle::stamp_unit_options(*u, flags);
-    for__release_lun(unit);
-    return u;
-}
+LUB *connect_null_unit(int32_t unit, bool buffered) { return bench::connect_list_unit(unit, buffered, flags); }
 
 const int8_t one_real8[] = {tc_real8, pc_ref, tc_end_stmt, 0};
 

@@ -1,6 +1,11 @@
 // Steps shared by the diagnostic entries, the status return and PERROR.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
+struct LUB;
+
 namespace kestle {
 
 // At the first call of the process: reopen standard error in append mode on
@@ -17,6 +22,12 @@ bool dump_core_requested();
 // Ends the process for a severe message or TRACEBACKQQ: exit handler, the
 // exception-information block freed, then abort() or exit with the status.
 [[noreturn]] void end_program(int status, bool debugger);
+
+// Ends the open output line of the first standard unit (6, -2, 0, -1) that
+// has one and whose descriptor passes the test: one line feed, written
+// through the unit.  held is the unit the caller already holds, or null;
+// the others are acquired with the statement kind.
+void end_open_standard_line(LUB *held, bool (*writes_there)(int fd), int32_t kind);
 
 inline constexpr size_t message_buffer_size = 16384;
 

@@ -213,29 +213,8 @@ bool writes_where_messages_go(int fd) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Before a diagnostic, one standard unit with an open output line gets its
-// line feed, so that the message starts a line of its own.
-void end_open_standard_line(LUB &failing) {
-    static constexpr int32_t lf_units[] = {6, -2, 0, -1};
-    static const char line_feed = '\n';
-    for (const int32_t unit : lf_units) {
-        LUB *s = &failing;
-        const bool acquire = failing.lub_unit != unit;
-        if (acquire && (for__acquire_lun(unit, &s, nullptr, sk_inquire) != 0 || s == nullptr)) continue;
-        for_file_entry *e = s->lub_a_file_entry;
-        const bool owed = s->lub_connected && e != nullptr && (e->line_flags[0] | e->line_flags[1]) != 0 &&
-                          writes_where_messages_go(s->lub_fd);
-        if (owed) {
-            if (for__write_output(s, &line_feed, 1) == -1) perror(kestle::header_word());
-            e->line_flags[0] = e->line_flags[1] = 0;
-        }
-        if (acquire) for__release_lun(unit);
-        if (owed) return;
-    }
-}
-
 int32_t diagnose(int32_t disposition, int32_t n, int32_t iostat, bool came_with_127, LUB &u, const inserts &in) {
-    end_open_standard_line(u);
+    kestle::end_open_standard_line(&u, writes_where_messages_go, sk_inquire);
     if (u.lub_errno != 0) {
         kestle::redirect_stderr();   // the line goes where the message will go
         errno = static_cast<int>(u.lub_errno);
@@ -266,6 +245,31 @@ int32_t diagnose(int32_t disposition, int32_t n, int32_t iostat, bool came_with_
 }
 
 }  // namespace
+
+namespace kestle {
+
+// One standard unit with an open output line, among those the caller's test
+// accepts, gets its line feed, so that what follows starts a line of its own.
+void end_open_standard_line(LUB *held, bool (*writes_there)(int fd), int32_t kind) {
+    static constexpr int32_t lf_units[] = {6, -2, 0, -1};
+    static const char line_feed = '\n';
+    for (const int32_t unit : lf_units) {
+        LUB *s = held;
+        const bool acquire = held == nullptr || held->lub_unit != unit;
+        if (acquire && (for__acquire_lun(unit, &s, nullptr, kind) != 0 || s == nullptr)) continue;
+        for_file_entry *e = s->lub_a_file_entry;
+        const bool owed = s->lub_connected && e != nullptr && (e->line_flags[0] | e->line_flags[1]) != 0 &&
+                          writes_there(s->lub_fd);
+        if (owed) {
+            if (for__write_output(s, &line_feed, 1) == -1) perror(kestle::header_word());
+            e->line_flags[0] = e->line_flags[1] = 0;
+        }
+        if (acquire) for__release_lun(unit);
+        if (owed) return;
+    }
+}
+
+}  // namespace kestle
 
 int32_t for__io_return(int32_t disposition, int32_t msgnum, int32_t iostat, LUB *lub) {
     LUB &u = *lub;

@@ -65,8 +65,19 @@ void leave(int32_t *cell) {
 
 }  // namespace
 
+namespace {
+
+// A thread that ends gives its cell back; its cached address goes with it,
+// so a heap call made later in the thread's exit makes a fresh cell.
+void free_cell(void *cell) {
+    cached_cell = nullptr;
+    free(cell);
+}
+
+}  // namespace
+
 void MAC_create_key(void) {
-    if (pthread_key_create(&MAC_key, nullptr) == 0) key_ready = 1;
+    if (pthread_key_create(&MAC_key, free_cell) == 0) key_ready = 1;
 }
 
 void for__enter_allocator(void) { enter(); }

@@ -9,18 +9,19 @@
 //   100 FORMAT (A8, F12.1, ES14.4)
 //
 // The header's format is a character constant that the statement compiles;
-// FORMAT 100 is byte code as the compiler lays it out.  Until OPEN and the
-// default connection exist, the two units are connected here the way the
-// default OPEN connects a formatted sequential unit.
+// FORMAT 100 is byte code as the compiler lays it out.  Neither unit is
+// opened: each statement's first use connects its unit by default, unit 6
+// to standard output and unit 10 to the file fort.10 in the current
+// directory (or to the files that FORT6 and FORT10 name).
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-#include "hand_connection.h"
 #include "kestle/core.h"
 #include "kestle/format.h"
 #include "kestle/types/io_block.h"
@@ -65,9 +66,7 @@ void write_table(int32_t unit) {
 int main(int argc, char **argv) {
     const int32_t count = argc;
     for_rtl_init_(&count, argv);
-    hand::connect_formatted(6, "stdout", STDOUT_FILENO);
-    const char *path = "planets.txt";
-    hand::connect_formatted(10, path, open(path, O_RDWR | O_CREAT | O_TRUNC, 0644));
+    const char *path = getenv("FORT10") != nullptr ? getenv("FORT10") : "fort.10";
 
     puts("unit 6:");
     fflush(stdout);

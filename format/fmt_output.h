@@ -10,6 +10,7 @@
 
 #include "kestle/records.h"
 #include "kestle/types/file_entry.h"
+#include "format/fmt_items.h"
 #include "kestle/types/isb.h"
 #include "kestle/types/items.h"
 #include "kestle/types/lub.h"
@@ -51,7 +52,9 @@ void blank_fill(LUB &u);
 int32_t begin_record(LUB &u);
 
 // Ends the current record and, with `another`, begins the next.  0, or the
-// status of the error disposition rule (the error is then delivered).
+// status of the error disposition rule (the error is then delivered).  An
+// internal file's record is already in place: the next one is its next
+// window, and message 27 when none is left.
 int32_t end_record(LUB &u, bool another);
 
 // The end of the statement: the last record, the owned format, a deferred
@@ -62,18 +65,11 @@ int32_t end_statement(LUB &u, bool empty_met);
 // Delivers msgnum through the error disposition rule, unit disposition 1.
 int32_t fail(LUB &u, int32_t msgnum);
 
-// One call of the item loop: its cursors and the item in hand.
-struct item_walk {
+// One call of the item loop: its cursors and the item in hand (whose
+// pending count is 1 at the call's start).
+struct item_walk : fmt_items::element_walk {
     const int8_t *p;          // item cursor
     const uint64_t *a;        // argument cursor
-    dsc_itm_info item;        // the item in hand
-    dsc_dims dims;
-    int64_t index[dsc_max_rank];
-    char *elem;               // the element or complex part the next data edit descriptor writes
-    int64_t pending;          // elements or parts of the item not yet written; 1 at the call's start
-    bool walked;              // passing classes 7 and 8: the element walk of for__next_array_element
-    bool complex_item;        // the walked item is complex: each element has two parts
-    bool second_half;         // the second part of the current complex element is next
     bool empty_met;           // an item without elements was met in this call
 };
 
@@ -84,7 +80,11 @@ int32_t write_field(LUB &u, ISB &b, const dsc_itm_info &item);
 
 // Room for n bytes at the current pointer: a record too short grows by the
 // missing bytes, asking for the largest of them, 512 and RECL / divisor.
-// False when it cannot grow (message 66).
+// False when it cannot grow (message 66); a record of an internal file
+// never grows.
 bool room_for(LUB &u, int64_t n, int64_t divisor);
+
+// One call of the item loop (the _xmit entries of formatted output).
+int32_t run_items(LUB &u, const int8_t *items, const uint64_t *args);
 
 }  // namespace kestle::fmt_out

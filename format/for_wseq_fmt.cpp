@@ -3,7 +3,6 @@
 // of a stream unit, the first record, ADVANCE=.  The items go to
 // for_write_seq_fmt_xmit.
 
-#include <emmintrin.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include <cstring>
 
 #include "format/fmt_output.h"
+#include "format/fmt_statement.h"
 #include "kestle/format.h"
 #include "kestle/records.h"
 #include "kestle/types/file_entry.h"
@@ -21,8 +21,6 @@ namespace {
 
 using namespace kestle;
 using namespace kestle::fmt_out;
-
-constexpr uint8_t sign_s = 1, sign_plus = 2, sign_suppress = 3;
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -42,43 +40,6 @@ int32_t parse_advance(const dsc_itm_info &item, int32_t *advance) {
         return 0;
     }
     return msg::invalid_argument;
-}
-
-// The formatted ISB of a new statement: cleared, with the unit's SIGN and
-// ROUND modes and the converters' option.
-void clear_isb(LUB &u, uint64_t flags) {
-    ISB &b = *u.lub_a_fmt_isb;
-    // In 16-byte stores: a string store costs more than the whole clear.
-    static_assert(sizeof(ISB) % 16 == 0);
-    char *const p = reinterpret_cast<char *>(&b);
-    const __m128i zero = _mm_setzero_si128();
-#pragma GCC unroll 16
-    for (size_t i = 0; i < sizeof b; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i), zero);
-    b.isb_a_lub = &u;
-    switch (u.lub_sign) {
-    case sign_s: b.isb_modes = isb::mode_s; break;
-    case sign_plus: b.isb_modes = isb::mode_sp; break;
-    case sign_suppress: b.isb_modes = isb::mode_ss; break;
-    default: break;
-    }
-    b.isb_round = u.lub_round;
-    if (cf::has(flags, cf::converter_option_40)) b.isb_edit_flags |= isb::edit_cf40;
-}
-
-int32_t take_format(LUB &u, uint64_t flags, const void *format) {
-    ISB &b = *u.lub_a_fmt_isb;
-    if (!cf::has(flags, cf::char_format)) {
-        b.isb_a_cur_item = static_cast<const char *>(format);
-        return 0;
-    }
-    // Diagnosed only when the statement handles no condition itself.
-    const bool diagnose = !u.lub_err_handled && !u.lub_end_handled && !u.lub_eor_handled;
-    char *compiled = nullptr;
-    if (const int32_t r = for__format_compiler(static_cast<const char_format *>(format), &compiled, diagnose))
-        return fail(u, r);
-    b.isb_a_cur_item = compiled;
-    b.isb_item_flags |= isb::item_owned_format;
-    return 0;
 }
 
 // Output the unit still holds goes to the file before it moves: its held
@@ -149,9 +110,7 @@ int32_t for__write_args(const int8_t **items, const uint64_t **args, int32_t *ad
 
 int32_t for_write_seq_fmt(io_block *blk, int32_t unit, uint64_t flags, const int8_t *items, const uint64_t *args,
                           const void *format, ...) {
-    // An internal file's unit in a child statement is the parent's.
-    for_stmt s{blk, unit == kestle::unit::internal ? kestle::unit::child_internal : unit, flags, nullptr, nullptr, 0,
-               nullptr};
+    for_stmt s = fmt_stmt::statement(blk, unit, flags);
     va_list ap;
     va_start(ap, format);
     frame::take_key_list(s, ap);
@@ -167,8 +126,8 @@ int32_t for_write_seq_fmt(io_block *blk, int32_t unit, uint64_t flags, const int
     if (const int32_t r = for__stmt_default_open(&s, &e)) return r;
     if (const int32_t r = for__stmt_checks(&s, &e)) return r;
 
-    clear_isb(u, flags);
-    if (const int32_t r = take_format(u, flags, format)) return r;
+    fmt_stmt::clear_output_isb(u, flags);
+    if (const int32_t r = fmt_stmt::take_format(u, flags, format)) return fail(u, r);
     if (u.lub_access_stream) {
         if (const int32_t r = position_stream(u)) return r;
     }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "format/fmt_internal.h"
 #include "format/fmt_output.h"
 #include "kestle/core.h"
 #include "kestle/fmt_val.h"
@@ -172,6 +173,9 @@ int32_t write_minimal(LUB &u, ISB &b, const dsc_itm_info &it) {
 
 int32_t write_direct(LUB &u, ISB &b, const dsc_itm_info &it) {
     const int64_t w = b.isb_w;
+    // Only the value's first byte is looked at: a value that overlaps the
+    // internal file from before its start is not caught.
+    if (fmt_int::internal_file(u) && fmt_int::inside(u, it.addr)) return msg::write_to_self;
     if (w < 0 || w > INT32_MAX || !room_for(u, w, 2)) return msg::output_overflows_record;
     const int32_t r = for__format_value(&it, &b, u.lub_a_cur);
     if (r == 0 || r == msg::output_conversion) u.lub_a_cur += w;

@@ -9,7 +9,8 @@
 // its variable format expressions, leaves the repeat count one higher, so
 // that the next call begins with that same descriptor.
 
-#include "format/fmt_interp.h"
+#include "format/fmt_internal.h"
+#include "format/fmt_items.h"
 #include "format/fmt_output.h"
 #include "kestle/format.h"
 #include "kestle/records.h"
@@ -26,8 +27,6 @@ using namespace kestle::fmt_out;
 constexpr int8_t tc_dt_value = 64;        // its components follow
 constexpr int8_t tc_dt_components_end = 65;
 constexpr int8_t tc_dt_value_needs_dt = 66;   // a component can only go through DT
-
-constexpr uint8_t vfe_bits = isb::item_vfe_met | isb::item_vfe_defer;
 
 class output_loop {
 public:
@@ -97,56 +96,14 @@ private:
         return true;
     }
 
-    // The interpreter waits for a descriptor's variable format expressions:
-    // the descriptor in the ISB is the one still under the current item.
-    bool vfe_deferred() const {
-        if ((b_.isb_item_flags & vfe_bits) != vfe_bits) return false;
-        interp::decoded it;
-        if (!interp::decode_item(b_.isb_a_cur_item, it) || it.vfe == nullptr) return false;
-        return it.base == b_.isb_opcode && it.w == b_.isb_w_copy && static_cast<uint16_t>(it.d) == b_.isb_d &&
-               static_cast<uint16_t>(it.e) == b_.isb_e;
-    }
-
-    // Variable format expressions wait while the call's list runs out, so
-    // that compiled code can set them before the next call.
-    void look_ahead() {
-        b_.isb_item_flags &= static_cast<uint8_t>(~(isb::item_vfe_defer | isb::item_vfe_no_check));
-        if (w_.pending >= 2 || w_.second_half) return;
-        if (w_.p[0] == tc_end_call) b_.isb_item_flags |= isb::item_vfe_defer;
-        else if (w_.p[0] == tc_end_stmt) b_.isb_item_flags |= isb::item_vfe_no_check;
-    }
-
-    bool interpret() {
-        const int32_t r = for__interp_fmt(&u_);
-        if (r == msg::recursive_io || r == msg::output_overflows_record) return stop(r);   // delivered
-        if (r != 0) return fail_with(r);
-        return true;
-    }
-
     bool next_descriptor() {
         if (b_.isb_repeat < 2) {
             while (w_.p[0] == tc_dt_components_end)
                 if (!decode()) return false;
-            look_ahead();
-            if (!interpret()) return false;
-            if (vfe_deferred()) {
-                if (b_.isb_repeat != 0) ++b_.isb_repeat;
-                return stop(0);
-            }
-            return true;
         }
-        --b_.isb_repeat;
-        b_.isb_w = b_.isb_w_copy;
-        b_.isb_edit_flags &= static_cast<uint8_t>(~isb::edit_default_width);
-        if (!vfe_deferred()) return true;
-        const int64_t lowered = b_.isb_repeat;
-        look_ahead();
-        if (!interpret()) return false;
-        if (vfe_deferred()) {
-            b_.isb_repeat = lowered + 1;
-            return stop(0);
-        }
-        return true;
+        bool ready = false;
+        status_ = fmt_items::next_descriptor(u_, b_, w_.p[0], w_.more(), &ready);
+        return ready;
     }
 
     bool format_end() {
@@ -168,8 +125,11 @@ private:
             return fail_with(msg::no_data_edit);
         }
         // A record begun by reversion that got nothing but items without
-        // elements takes the next values itself.
-        if (u_.lub_zero_len_item != 0 && !u_.lub_data_transferred && u_.lub_reversion_rec != 0) {
+        // elements takes the next values itself (an internal file always
+        // moves on to its next record).
+        if (fmt_int::internal_file(u_)) {
+            if ((status_ = end_record(u_, true)) != 0) return false;
+        } else if (u_.lub_zero_len_item != 0 && !u_.lub_data_transferred && u_.lub_reversion_rec != 0) {
             u_.lub_zero_len_item = 0;
         } else {
             if ((status_ = end_record(u_, true)) != 0) return false;
@@ -212,7 +172,9 @@ private:
         }
     }
 
+    // An internal file's records end where they end: $ changes nothing.
     void dollar() {
+        if (fmt_int::internal_file(u_)) return;
         if (u_.lub_nuf_rules) set_nonadvancing(u_, true);
         else u_.lub_cc_pending = 1;
     }
@@ -220,7 +182,9 @@ private:
     // A derived-type value under DT goes to its child procedure; its
     // components, which follow it in the list, are passed over.
     bool to_child() {
-        if (const int32_t r = for__udio_fmt(&u_, &w_.item, 1, 0)) return stop(r);
+        // The child of an internal file's statement sees unit -6.
+        const int32_t internal = fmt_int::internal_file(u_) ? 1 : 0;
+        if (const int32_t r = for__udio_fmt(&u_, &w_.item, 1, internal)) return stop(r);
         int64_t depth = 1;
         while (depth > 0) {
             if (w_.p[0] == tc_end_call) {
@@ -238,25 +202,10 @@ private:
 
     // The element count of the item just decoded, and its first element.
     void start_item(int64_t &count) {
-        const dsc_itm_info &it = w_.item;
-        const int32_t pc = w_.dims.pass_class;
         const bool std_mode = u_.lub_std_semantics;
-        const int64_t es = it.elem_size;
-        w_.walked = pc == pc_bounds || pc == pc_bounds_elem_len;
-        w_.complex_item = w_.second_half = false;
-        w_.elem = static_cast<char *>(it.addr);
-        const bool counted = w_.walked || pc == pc_run || pc == pc_run_elem_len;
-        if (!counted) {
-            w_.second_half = tc_is_complex(it.type);
-            count = w_.second_half ? 2 : 1;
-        } else {
-            count = es > 0 ? it.byte_len / es : (std_mode ? it.byte_len : 0);
-        }
-        if (w_.walked && count > 0) {
-            dsc_start_walk(w_.dims, w_.index);
-            w_.complex_item = w_.second_half = tc_is_complex(it.type);
-            w_.elem = static_cast<char *>(for__next_array_element(&w_.dims, w_.index));
-        } else if (!w_.walked && counted && count == 0) {
+        count = w_.start(std_mode);
+        const bool counted = w_.counted();
+        if (!w_.walked && counted && count == 0) {
             // A run without elements: nothing in standard semantics, one
             // transfer at its address in the older semantics.
             if (std_mode) u_.lub_zero_len_item = 1;
@@ -269,19 +218,7 @@ private:
     }
 
     taken next_element() {
-        if (w_.walked) {
-            if (w_.second_half) {
-                w_.elem += w_.item.elem_size;
-                w_.second_half = false;
-            } else {
-                w_.elem = static_cast<char *>(for__next_array_element(&w_.dims, w_.index));
-                w_.second_half = w_.complex_item;
-            }
-        } else {
-            w_.elem += w_.item.elem_size;
-            w_.second_half = false;
-        }
-        --w_.pending;
+        w_.next();
         u_.lub_zero_len_item = 0;
         u_.lub_data_transferred = 1;
         return taken::element;
@@ -339,6 +276,10 @@ private:
 };
 
 }  // namespace
+
+int32_t kestle::fmt_out::run_items(LUB &u, const int8_t *items, const uint64_t *args) {
+    return output_loop(u, items, args).run();
+}
 
 int32_t for_write_seq_fmt_xmit(io_block *blk, const int8_t *items, const uint64_t *args) {
     LUB *lub = blk->io_lub;

@@ -21,22 +21,11 @@ using namespace kestle;
 // The unit's file name in messages.
 constexpr char internal_file_name[] = "Internal List-Directed Write";
 
-// The internal file's records: the variable's elements (one record for a
-// scalar), the first one blank.
+// The internal file's records, the first one blank.
 int32_t take_file(LUB &u, const dsc_itm_info &file, const dsc_dims &dims) {
-    if (file.type == tc_end_stmt || file.type == tc_end_call || file.type == tc_no_data)
-        return msg::invalid_argument;
-    char *const at = static_cast<char *>(file.addr);
-    const int64_t elem = file.elem_size > 0 ? file.elem_size : 0;
-    const int64_t total = file.byte_len > 0 ? file.byte_len : 0;
-    const bool array = dims.pass_class >= pc_run && dims.pass_class <= pc_bounds_elem_len;
-    u.lub_a_buf = u.lub_a_rec_start = u.lub_a_data_start = u.lub_a_line_start = u.lub_a_cur = at;
-    u.lub_a_internal_start = at;
-    u.lub_recl = u.lub_line_width = u.lub_rec_stride = elem;
-    u.lub_buf_size = u.lub_internal_size = total;
-    u.lub_a_buf_limit = at + elem;
-    u.lub_maxrec = array ? (elem > 0 ? total / elem : 0) : 1;
-    if (u.lub_maxrec > 0) memset(at, ' ', static_cast<size_t>(elem));
+    if (const int32_t r = ldir::take_internal_file(u, file, dims)) return r;
+    if (u.lub_maxrec > 0) memset(u.lub_a_cur, ' ', static_cast<size_t>(u.lub_recl));
+    u.lub_line_width = u.lub_recl;
     return 0;
 }
 

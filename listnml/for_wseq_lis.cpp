@@ -8,12 +8,10 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 
 #include "kestle/core.h"
-#include "kestle/format.h"
 #include "kestle/listnml.h"
 #include "kestle/records.h"
 #include "kestle/types/io_block.h"
@@ -27,38 +25,6 @@ namespace {
 using namespace kestle;
 
 int32_t error_exit(LUB &u, int32_t n) { return for__stmt_error(&u, 1, n, n); }
-
-// A formatted unit carries one state block behind both of its statement
-// states, as the opening code gives it; a unit connected without one gets
-// it here.
-int32_t take_state_block(LUB &u) {
-    if (u.lub_a_ldir_isb != nullptr) return 0;
-    // A child statement works inside its parent's state.
-    if (u.lub_a_fmt_isb != nullptr && u.lub_child_depth > 0) return msg::invalid_argument;
-    void *block = nullptr;
-    if (for__get_vm(isb::block_size, 0, &block) != 0) return msg::insufficient_vm;
-    if (ISB *old = u.lub_a_fmt_isb) {
-        for__format_free(old);
-        for__free_vm(old);
-    }
-    u.lub_a_fmt_isb = static_cast<ISB *>(block);
-    u.lub_a_ldir_isb = static_cast<ldir_isb *>(block);
-    return 0;
-}
-
-// A stream unit's statement starts at its POS= target (the current
-// position unless POS= was given): output still in the buffer is written
-// before the descriptor moves.
-int32_t position_stream(LUB &u) {
-    if (u.lub_pos_target == u.lub_file_pos) return 0;
-    if (for__write_output(&u, nullptr, 0) == -1 ||
-        lseek(static_cast<int>(u.lub_fd), static_cast<off_t>(u.lub_pos_target), SEEK_SET) < 0) {
-        u.lub_errno = errno;
-        return msg::write_error;
-    }
-    u.lub_file_pos = u.lub_buf_file_pos = u.lub_pos_target;
-    return 0;
-}
 
 // The record this statement writes into: the unit's own unfinished record
 // (a non-advancing WRITE left it), or a fresh record of blanks.
@@ -109,7 +75,7 @@ int32_t for_write_seq_lis(io_block *blk, int32_t unit, uint64_t flags, const int
     // A unit that does not wrap lines wraps only at its buffer's end.
     if (u.lub_no_wrap) u.lub_recl = u.lub_line_width = u.lub_buf_size;
     if (const int32_t r = for__stmt_checks(&s, e)) return r;
-    if (const int32_t r = take_state_block(u)) return error_exit(u, r);
+    if (const int32_t r = kestle::ldir::take_state_block(u)) return error_exit(u, r);
 
     ldir_isb &st = *u.lub_a_ldir_isb;
     kestle::ldir::clear_state(st, u);
@@ -117,7 +83,7 @@ int32_t for_write_seq_lis(io_block *blk, int32_t unit, uint64_t flags, const int
     // A child statement keeps its parent's record and position and owes no leading blank.
     if (!child) {
         if (u.lub_access_stream) {
-            if (const int32_t r = position_stream(u)) return error_exit(u, r);
+            if (const int32_t r = kestle::ldir::position_stream(u)) return error_exit(u, r);
         }
         if (const int32_t r = prepare_record(u, st)) return error_exit(u, r);
     }

@@ -4,9 +4,14 @@
 
 #include "listnml/ldir_write.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
+#include "kestle/core.h"
 #include "kestle/fmt_val.h"
+#include "kestle/format.h"
 #include "kestle/records.h"
 #include "kestle/types/edit_opcode.h"
 #include "kestle/types/messages.h"
@@ -17,6 +22,32 @@ namespace {
 constexpr uint8_t sign_plus = 2;   // SIGN='PLUS'
 
 }  // namespace
+
+int32_t take_state_block(LUB &u) {
+    if (u.lub_a_ldir_isb != nullptr) return 0;
+    // A child statement works inside its parent's state.
+    if (u.lub_a_fmt_isb != nullptr && u.lub_child_depth > 0) return msg::invalid_argument;
+    void *block = nullptr;
+    if (for__get_vm(isb::block_size, 0, &block) != 0) return msg::insufficient_vm;
+    if (ISB *old = u.lub_a_fmt_isb) {
+        for__format_free(old);
+        for__free_vm(old);
+    }
+    u.lub_a_fmt_isb = static_cast<ISB *>(block);
+    u.lub_a_ldir_isb = static_cast<ldir_isb *>(block);
+    return 0;
+}
+
+int32_t position_stream(LUB &u) {
+    if (u.lub_pos_target == u.lub_file_pos) return 0;
+    if (for__write_output(&u, nullptr, 0) == -1 ||
+        lseek(static_cast<int>(u.lub_fd), static_cast<off_t>(u.lub_pos_target), SEEK_SET) < 0) {
+        u.lub_errno = errno;
+        return msg::write_error;
+    }
+    u.lub_file_pos = u.lub_buf_file_pos = u.lub_pos_target;
+    return 0;
+}
 
 void clear_state(ldir_isb &s, LUB &u) {
     // Field by field: a block clear of this size is slower than the stores.
@@ -146,6 +177,22 @@ int32_t format_compact(const dsc_itm_info &v, ISB &edit, const wfs_entry &f, val
     const int32_t r = defer_conversion_error(for__format_value(&v, &edit, text), u, s);
     *len = real ? 1 + text_length(text, f.w) : ensure_one_leading_blank_before_data(field, f.w);
     return r;
+}
+
+int32_t take_internal_file(LUB &u, const dsc_itm_info &file, const dsc_dims &dims) {
+    if (file.type == tc_end_stmt || file.type == tc_end_call || file.type == tc_no_data)
+        return msg::invalid_argument;
+    char *const at = static_cast<char *>(file.addr);
+    const int64_t elem = file.elem_size > 0 ? file.elem_size : 0;
+    const int64_t total = file.byte_len > 0 ? file.byte_len : 0;
+    const bool array = dims.pass_class >= pc_run && dims.pass_class <= pc_bounds_elem_len;
+    u.lub_a_buf = u.lub_a_rec_start = u.lub_a_data_start = u.lub_a_line_start = u.lub_a_cur = at;
+    u.lub_a_internal_start = at;
+    u.lub_recl = u.lub_rec_stride = elem;
+    u.lub_buf_size = u.lub_internal_size = total;
+    u.lub_a_buf_limit = at + elem;
+    u.lub_maxrec = array ? (elem > 0 ? total / elem : 0) : 1;
+    return 0;
 }
 
 }  // namespace kestle::ldir

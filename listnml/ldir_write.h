@@ -52,9 +52,26 @@ inline value_kind kind_of(int32_t type) {
     return type >= 0 && type < wfs_entries ? detail::kinds.k[type] : value_kind::none;
 }
 
+// A formatted unit carries one state block behind both of its statement
+// states, as the opening code gives it; a unit connected without one gets
+// it here.  0, 41, or 48 in a child statement whose parent has only the
+// formatted view.
+int32_t take_state_block(LUB &u);
+
+// A stream unit's statement starts at its POS= target (the current
+// position unless POS= was given): output still in the buffer is written
+// before the descriptor moves.  0 or 38 (errno kept in the unit).
+int32_t position_stream(LUB &u);
+
 // The statement's state cleared: every field the state block defines (the
 // room after them is input's, which sets what it uses).
 void clear_state(ldir_isb &s, LUB &u);
+
+// The first item of an internal statement made the unit's buffer: the
+// variable's elements are its records (one for a scalar), records left
+// counts them, the current one included.  0, or 48 for an item that is no
+// variable.
+int32_t take_internal_file(LUB &u, const dsc_itm_info &file, const dsc_dims &dims);
 
 // The field table of the unit: the compatibility dialect's, or the standard one.
 inline const wfs_entry *fields_of(const LUB &u) { return u.lub_nuf_format ? for__wfs_nuf_table : for__wfs_table; }

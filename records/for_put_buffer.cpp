@@ -12,12 +12,8 @@
 #include "kestle/types/messages.h"
 #include "records/record_layer.h"
 
+namespace kestle::records {
 namespace {
-
-using namespace kestle;
-using namespace kestle::records;
-
-int64_t round_up4(int64_t v) { return (v + 3) & ~int64_t{3}; }
 
 // Every position the unit keeps in its record buffer, so that a moved
 // buffer takes them all along.
@@ -28,9 +24,8 @@ char **buffer_positions(LUB &u, int i) {
     return i < static_cast<int>(sizeof all / sizeof all[0]) ? all[i] : nullptr;
 }
 
-// The buffer reallocated `grow` bytes longer, its guard text after the new
-// end and every position moved to the same offset; positions that were
-// null stay null.  0 or 41.
+}  // namespace
+
 int32_t grow_buffer(LUB &u, int64_t grow) {
     // A position that X or T left past the buffer's end moves along too, so
     // that the record still reaches it; positions saturate, as the format
@@ -57,6 +52,15 @@ int32_t grow_buffer(LUB &u, int64_t grow) {
             *p = reinterpret_cast<char *>(offsets[i] > UINTPTR_MAX - new_start ? UINTPTR_MAX : new_start + offsets[i]);
     return 0;
 }
+
+}  // namespace kestle::records
+
+namespace {
+
+using namespace kestle;
+using namespace kestle::records;
+
+int64_t round_up4(int64_t v) { return (v + 3) & ~int64_t{3}; }
 
 // The record's growth within the unit's maximum (its data length and
 // record overhead, when the data length was given): the growth is cut to

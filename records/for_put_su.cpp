@@ -74,7 +74,7 @@ int32_t write_subrecords(LUB &u, const char *s, int64_t data) {
     int64_t wn = 0;
     const char *p = s + 4;
     for (int64_t left = data, k = 0; left > 0; ++k) {
-        const int64_t piece = left < subrecord_max ? left : subrecord_max;
+        const int64_t piece = left < subrecord_limit() ? left : subrecord_limit();
         left -= piece;
         subrecord_word(u, words + wn, piece, left > 0 || (k == 0 && continued));
         wn += 4;
@@ -91,7 +91,7 @@ int32_t write_subrecords(LUB &u, const char *s, int64_t data) {
 // already written straight to the file counted in.
 int32_t frame_subrecords(LUB &u, char *s, int64_t &n, bool &written) {
     const int64_t length = n - 4 + u.lub_direct_written;
-    if (length > subrecord_max) {
+    if (length > subrecord_limit()) {
         if (u.lub_direct_written != 0) return msg::output_overflows_record;
         written = true;
         const int32_t r = write_subrecords(u, s, n - 4);

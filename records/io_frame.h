@@ -175,4 +175,19 @@ inline constexpr for_stmt_entry write_int_lis{
     sk_write, key::access_sequential, key::status_unknown, key::form_formatted, stmt_opt_no_internal_open, 0,
     {}, "for_wint_lis", 505};
 
+// Namelist WRITE, external and internal (unit -5): the statement makes its
+// own connection checks, in its own order.
+inline constexpr for_stmt_entry write_seq_nml{
+    sk_write, key::access_sequential, key::status_unknown, key::form_formatted, stmt_opt_no_internal_open, 0,
+    {}, "for_wseq_nml", 660};
+
+// List-directed READ, external and internal.
+inline constexpr for_stmt_entry read_seq_lis{
+    sk_read_list, key::access_sequential, key::status_old, key::form_formatted, stmt_opt_no_internal_open, 0,
+    {stmt_check_keyed, stmt_check_formatted, stmt_check_sequential},
+    "for_rseq_lis", 866};
+inline constexpr for_stmt_entry read_int_lis{
+    sk_read_list, key::access_sequential, key::status_old, key::form_formatted, stmt_opt_no_internal_open, 0,
+    {}, "for_rint_lis", 611};
+
 }  // namespace kestle::frame

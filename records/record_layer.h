@@ -27,6 +27,9 @@ inline constexpr int64_t guard_bytes = 16;
 // without subrecords can count (it is read back as a signed word).
 inline constexpr int64_t subrecord_max = 2147483639;
 inline constexpr int64_t length_word_max = 2147483647;
+// The data bytes of one subrecord as the writers use them: subrecord_max,
+// lowered only by the tests' seam.
+int64_t subrecord_limit();
 
 inline char *record_start(const LUB &u) { return u.lub_a_rec_start != nullptr ? u.lub_a_rec_start : u.lub_a_buf; }
 inline char *buffer_end(const LUB &u) { return u.lub_a_buf + u.lub_buf_size; }
@@ -52,6 +55,11 @@ inline bool line_owed(const for_file_entry &e) { return (e.line_flags[0] | e.lin
 // repeated, a short one followed by one for the rest.  The bytes actually
 // written are added to *done; false when a call failed (errno kept).
 bool write_all(int fd, const char *p, int64_t n, int64_t block, int64_t *done);
+
+// The buffer reallocated `grow` bytes longer, its guard text after the new
+// end and every position it holds moved to the same offset; positions that
+// were null stay null.  0 or 41.
+int32_t grow_buffer(LUB &u, int64_t grow);
 
 // Makes room for `extra` bytes after the n bytes of the record at s, growing
 // the buffer when the record may grow; s follows a moved buffer.  0 or 66.

@@ -9,6 +9,8 @@
 #include "kestle/core.h"
 #include "kestle/records.h"
 #include "kestle/types/messages.h"
+#include "units/for_close_dispose.h"
+#include "units/for_open_proc.h"
 #include "units/unit_table.h"
 
 namespace {
@@ -36,6 +38,8 @@ void end_open_line(LUB &u, noted &n) {
 
 void close_descriptor(LUB &u, noted &n) {
     const int fd = static_cast<int>(u.lub_fd);
+    // A standard stream stays open: its SHARE= lock must go explicitly.
+    kestle::open_proc::drop_share_lock(u);
     if ((fd == STDOUT_FILENO && u.lub_write_buffered) || !is_standard_descriptor(fd)) {
         if (for__write_output(&u, nullptr, 0) == -1) n.fail(u, kestle::msg::close_error);
     }
@@ -57,13 +61,39 @@ void free_name_and_buffers(LUB &u) {
     if (u.lub_formatted) kestle::units::free_fmt_isb(u);
 }
 
+// The disposition asked for replaces the unit's own; one that does not fit
+// the connection leaves the unit as it was.  0, 46 or 48.
+int32_t take_disposition(LUB &u, int64_t code) {
+    if (code < 0 || code > 6) return kestle::msg::invalid_argument;
+    if (code == 0) return 0;
+    const bool scratch = u.lub_scratch, readonly = u.lub_readonly;
+    const bool refused = (code != 2 && scratch) || ((code == 2 || code >= 5) && readonly);
+    if (refused) return kestle::msg::open_close_mismatch;
+    u.lub_dispose_delete = code == 2 || code >= 5;
+    u.lub_dispose_print = code == 3 || code == 5;
+    u.lub_dispose_submit = code == 4 || code == 6;
+    return 0;
+}
+
+// PRINT and SUBMIT hand the file, and its removal, to a background command.
+void run_commands(LUB &u, noted &n) {
+    if (!(u.lub_dispose_print || u.lub_dispose_submit) || u.lub_file_name_len <= 0) return;
+    using kestle::close_dispose::kind;
+    const kind k = u.lub_dispose_submit ? kind::submit : kind::print;
+    if (kestle::close_dispose::start(k, const_cast<char *>(u.lub_a_file_name), u.lub_dispose_delete) != 0) {
+        n.fail(u, kestle::msg::close_error);
+        return;
+    }
+    u.lub_dispose_delete = 0;
+}
+
 }  // namespace
 
 int32_t for__close_proc(close_args *args, LUB *lub) {
     LUB &u = *lub;
-    // Only the default disposition is built so far: scratch files go, the
-    // others stay.
-    if (args != nullptr && args->disposition != 0) return kestle::msg::invalid_argument;
+    if (args != nullptr) {
+        if (const int32_t r = take_disposition(u, args->disposition); r != 0) return r;
+    }
     noted n;
     end_open_line(u, n);
     if (u.lub_formatted && u.lub_a_file_entry != nullptr) {
@@ -72,6 +102,7 @@ int32_t for__close_proc(close_args *args, LUB *lub) {
         for__rm_from_lf_table(&u);
     }
     close_descriptor(u, n);
+    run_commands(u, n);
     if ((u.lub_scratch || u.lub_dispose_delete) && u.lub_file_name_len > 0 && unlink(u.lub_a_file_name) != 0)
         n.fail(u, kestle::msg::close_error);
     free_name_and_buffers(u);

@@ -42,7 +42,11 @@ void fix_carriage_control(LUB &holder) {
     holder.lub_cc_pending = 0;
 }
 
-int32_t write_pending(for_file_entry &e, int32_t kind) {
+}  // namespace
+
+namespace kestle::units {
+
+int32_t write_pending_record(for_file_entry &e, int32_t kind) {
     LUB *holder = e.holder;
     if (holder == nullptr) {   // a mark without its holder has nothing to write
         e.pending = 0;
@@ -53,12 +57,13 @@ int32_t write_pending(for_file_entry &e, int32_t kind) {
     if (r != 0) return kestle::statement_error_return(1, r, holder);
     ++holder->lub_recnum;
     holder->lub_rec_partial = 0;
+    holder->lub_no_record = 0;
     // A READ consumes the mark itself.
     if (kind != 1) e.pending = 0;
     return 0;
 }
 
-}  // namespace
+}  // namespace kestle::units
 
 int32_t process_existing_lub(LUB *lub, int32_t kind) {
     for_file_entry *e = lub->lub_a_file_entry;
@@ -69,9 +74,9 @@ int32_t process_existing_lub(LUB *lub, int32_t kind) {
     if (e == nullptr || !e->pending || lub->lub_child_depth > 0) return 0;
     switch (action_for(kind)) {
     case pending_action::write:
-        return write_pending(*e, kind);
+        return kestle::units::write_pending_record(*e, kind);
     case pending_action::write_unless_self:
-        return e->holder == lub ? 0 : write_pending(*e, kind);
+        return e->holder == lub ? 0 : kestle::units::write_pending_record(*e, kind);
     case pending_action::nothing:
         return 0;
     case pending_action::clear:

@@ -1,9 +1,18 @@
-// The unit-lock layer's private entries used by the rest of the unit code.
+// The unit-lock layer's private entries, shared by its own files and used
+// by the rest of the unit code.
+//
+// Lock order: the table lock before any unit lock; a unit lock before the
+// own mutex of a waiting thread or a launching thread; aio_lub_mutex is
+// taken by a launcher while it holds both, and by a worker at its
+// hand-over before it takes over the unit lock.
 #pragma once
+
+#include <pthread.h>
 
 #include <cstdint>
 
-struct LUB;
+#include "kestle/types/aio_ctl.h"
+#include "kestle/units.h"
 
 namespace kestle {
 
@@ -12,11 +21,61 @@ namespace kestle {
 // for__aio_error_handling.
 int32_t aio_statement_error(int32_t number, int32_t iostat, LUB *lub);
 
-}  // namespace kestle
-
-namespace kestle {
-
 // Enters a static preconnected LUB in the lock layer's index (once).
 void aio_index_preconnected(LUB *u);
 
 }  // namespace kestle
+
+namespace kestle::aio {
+
+// The thread functions, bound once by name (or to the single-threaded
+// replacements); the mutex pair is for__pthread_mutex_lock_ptr and _unlock_ptr.
+extern pthread_t (*pthread_self_ptr)();
+extern int (*pthread_create_ptr)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
+extern int (*pthread_cancel_ptr)(pthread_t);
+extern int (*pthread_detach_ptr)(pthread_t);
+extern void (*pthread_exit_ptr)(void *);
+extern int (*mutex_init_ptr)(pthread_mutex_t *, const pthread_mutexattr_t *);
+extern int (*cond_wait_ptr)(pthread_cond_t *, pthread_mutex_t *);
+extern int (*cond_signal_ptr)(pthread_cond_t *);
+extern int (*pthread_equal_ptr)(pthread_t, pthread_t);
+
+// The layer is initialised on first use by each of its entries.
+extern int32_t aio_init_flg;
+inline void ensure_init() {
+    if (aio_init_flg == 0) for__aio_init();
+}
+
+// The launch record: the LUB of the asynchronous statement being launched,
+// under aio_lub_mutex.
+extern pthread_mutex_t aio_lub_mutex;
+extern LUB *aio_lub;
+// The thread that began run-time shutdown after a fatal error on a unit
+// with a lock block; 0 otherwise.  Written and read under the table lock.
+extern pthread_t aio_rte_thread;
+
+void lock(pthread_mutex_t &m);
+void unlock(pthread_mutex_t &m);
+void lock_table();
+void unlock_table();
+
+// The index: the bucket of a unit, and the LUB of a unit (under the table lock).
+int bucket_of(int32_t unit);
+LUB *find(int32_t unit);
+
+// After shutdown has begun in another thread, a thread that looks for a
+// unit no longer in the index ends here (the table lock is given up first).
+void end_thread_after_shutdown();
+
+// The unit lock: taken and given back by any thread.
+void lock_unit(aio_ctl &c);
+void unlock_unit(aio_ctl &c);
+
+// Takes the first thread off the queue and wakes it with the state; the
+// caller holds the unit lock, which a handed waiter receives still held.
+// False when nobody waits.
+bool wake_first(aio_ctl &c, int32_t state);
+// The end of a hold: the unit lock goes to the first waiter, or is given back.
+void pass_on(aio_ctl &c);
+
+}  // namespace kestle::aio

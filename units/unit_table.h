@@ -58,6 +58,12 @@ void release_in_place(LUB &u);
 // list-directed ISB when it is the same block (an internal unit's).
 void free_fmt_isb(LUB &u);
 
+// Writes the formatted record that the entry's holder left pending on the
+// file, its carriage control fixed up first; an error goes through the
+// holder's own error return (which releases it) and is the result.  The mark
+// is cleared, except for a READ (kind 1), which consumes it itself.
+int32_t write_pending_record(for_file_entry &e, int32_t kind);
+
 // Pops the internal unit on top of the list and frees it; an empty list or a
 // top in a child transfer is left alone.
 void pop_internal_unit();

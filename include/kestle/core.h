@@ -185,4 +185,59 @@ KESTLE_EXPORT extern int32_t for__protect_handler_ops;
 KESTLE_EXPORT extern const char *for__segv_default_msg;
 KESTLE_EXPORT extern const char *for__buserr_default_msg;
 
+// ---- STOP, ERROR STOP, abort and PAUSE -----------------------------------------
+// The stop text (address and length) is written as one record on unit 0, or
+// on unit 6 under control_flags bit 27; then the exit handler runs and the
+// process exits with the stop status.  These return only when the text
+// could not be written and the error was handled (flags bit 0, or the
+// unit's own ERR=): the message number, or -1 for the ERROR STOP entries.
+
+KESTLE_EXPORT int32_t for_stop(const char *text, int32_t length);
+// Exits with 134.
+KESTLE_EXPORT int32_t for_abort(const char *text, int32_t length);
+KESTLE_EXPORT int32_t for_stop_core(const char *text, int32_t length, uint64_t flags, int32_t status,
+                                    int32_t have_status);
+KESTLE_EXPORT int32_t for_stop_core_quiet(const char *text, int32_t length, int32_t quiet, uint64_t flags,
+                                          int32_t status, int32_t have_status);
+// The code's decimal text is the stop text and the code the exit status.
+KESTLE_EXPORT int32_t for_stop_core_int(const int32_t *code, int32_t unused, int32_t quiet, uint64_t flags);
+KESTLE_EXPORT int32_t for_stop_core_impl(int32_t error_stop, const char *text, int32_t length, int32_t quiet,
+                                         uint64_t flags, int32_t status, int32_t have_code);
+// Exit with the status when have_status is non-zero, else 128.
+KESTLE_EXPORT int32_t for_error_stop(const char *text, int32_t length, uint64_t flags, int32_t status,
+                                     int32_t have_status);
+KESTLE_EXPORT int32_t for_error_stop_quiet(const char *text, int32_t length, int32_t quiet, uint64_t flags,
+                                           int32_t status, int32_t have_status);
+KESTLE_EXPORT int32_t for_error_stop_int(const int32_t *code, int32_t unused, int32_t quiet, uint64_t flags,
+                                         int32_t status, int32_t have_status);
+
+// Prompts on standard output (the text; "FORTRAN PAUSE" for length 0;
+// nothing for a negative length) and returns after an empty answer or a
+// prefix of CONTINUE; any other answer, or the end of input, ends the
+// program with status 0.  Without a terminal or socket on standard input it
+// prints how to continue and returns once SIGTERM arrives.
+KESTLE_EXPORT void for_pause(const char *text, int32_t length);
+// The SIGTERM handler of a background PAUSE: does nothing.
+KESTLE_EXPORT void bg_paused(int sig);
+KESTLE_EXPORT int32_t for_active_processes(void);
+
+// ---- ERRSNS, GERROR and PERROR --------------------------------------------------
+// The last-error record of the status return.  ERRSNS returns its five
+// numbers (error number as its low 16 bits) through the addresses that are
+// not null and clears them.
+KESTLE_EXPORT void for_errsns(int32_t *error, int32_t *sys_errno, int32_t *status, int32_t *unit,
+                              int32_t *condition);
+KESTLE_EXPORT void for_errsns_w(int16_t *error, int16_t *sys_errno, int16_t *status, int16_t *unit,
+                                int16_t *condition);
+// Stores the five numbers; returns the condition.
+KESTLE_EXPORT int32_t for_errsns_load(int32_t error, int32_t sys_errno, int32_t status, int32_t unit,
+                                      int32_t condition);
+// The text of the last error: the system's text of its errno, else the
+// message with the unit and its file name; blank-filled (for_gerror_) or
+// NUL-filled (for_gerror_i) to the length.
+KESTLE_EXPORT void for_gerror_(char *variable, int32_t length);
+KESTLE_EXPORT void for_gerror_i(char *buffer, int32_t length);
+// Writes " prefix: text" as one record on unit 0 (no colon for an empty prefix).
+KESTLE_EXPORT void for_perror_(const char *prefix, int32_t length);
+
 KESTLE_END_C

@@ -108,3 +108,70 @@ KESTLE_EXPORT extern const fedg_shape for__fedg_fmt_table[fmt_width_table_size];
 KESTLE_EXPORT extern const uint8_t *const for__coerce_data_types[fmt_opcode_table_size];
 
 KESTLE_END_C
+
+// ---- formatted sequential READ -------------------------------------------------
+//
+// READ (u, fmt [, ADVANCE=, SIZE=, EOR=, ...]) list: one call of the entry,
+// then one _xmit call per further item list; type code 2 ends a call's
+// list, type code 1 the statement (the unit released):
+//
+//   for_read_seq_fmt(blk, 10, flags, items, args, fmt [, key_desc, key_args]);
+//   for_read_seq_fmt_xmit(blk, items2, args2);
+//
+// fmt is a compiled format, or with control_flags bit 3 the address of a
+// char_format compiled at the statement's start and freed at its end.  With
+// control_flags bit 19 the first item is the ADVANCE= value, with bit 20 the
+// next one the SIZE= variable; bit 21 says EOR= is present.  A READ
+// ADVANCE='NO' leaves its record open where its last field ended; the next
+// formatted READ on the file goes on there.
+
+// What for__read_args makes of the leading items.
+struct read_args_block {
+    int64_t advance;    // 1 YES (also when ADVANCE= is not given), 0 NO
+    void *size_var;     // the SIZE= variable, or null
+    int8_t size_type;   // its type code, 0 without one
+};
+static_assert(offsetof(read_args_block, size_var) == 8 && offsetof(read_args_block, size_type) == 16);
+
+KESTLE_BEGIN_C
+
+KESTLE_EXPORT int32_t for_read_seq_fmt(io_block *blk, int32_t unit, uint64_t flags, const int8_t *items,
+                                       const uint64_t *args, const void *format, ...);
+KESTLE_EXPORT int32_t for_read_seq_fmt_xmit(io_block *blk, const int8_t *items, const uint64_t *args);
+
+// Takes the ADVANCE= item (control_flags bit 19) and the SIZE= item (bit
+// 20) from the cursors into the block: 0, 48 for an ADVANCE= value other
+// than NO and YES (case and trailing blanks do not matter), or the item
+// decoder's number.
+KESTLE_EXPORT int32_t for__read_args(const int8_t **items, const uint64_t **args, uint64_t flags,
+                                     read_args_block *block);
+
+KESTLE_END_C
+
+// ---- formatted internal WRITE and READ, ENCODE and DECODE ---------------------
+//
+// WRITE (c, fmt) list and READ (c, fmt) list on an internal file c (a
+// character variable, array or section), and ENCODE (n, fmt, b) list and
+// DECODE (n, fmt, b) list on the first n bytes of b.  There is no unit
+// argument: the first item of the item string is the internal file (type
+// code 5 with its byte length n for ENCODE and DECODE), the data items
+// follow.  Each statement runs on a fresh internal unit -5 freed at its end;
+// a child procedure of a DT item sees unit -6.
+//
+//   for_write_int_fmt(blk, flags, items, args, fmt [, key_desc, key_args]);
+//   for_write_int_fmt_xmit(blk, items2, args2);
+//
+// The records are the elements of an array (one record for a scalar or a
+// buffer) and never grow: a field past a record's end is message 66, a
+// record past the last 27 on output and 24 on input.
+
+KESTLE_BEGIN_C
+
+KESTLE_EXPORT int32_t for_write_int_fmt(io_block *blk, uint64_t flags, const int8_t *items, const uint64_t *args,
+                                        const void *format, ...);
+KESTLE_EXPORT int32_t for_write_int_fmt_xmit(io_block *blk, const int8_t *items, const uint64_t *args);
+KESTLE_EXPORT int32_t for_read_int_fmt(io_block *blk, uint64_t flags, const int8_t *items, const uint64_t *args,
+                                       const void *format, ...);
+KESTLE_EXPORT int32_t for_read_int_fmt_xmit(io_block *blk, const int8_t *items, const uint64_t *args);
+
+KESTLE_END_C

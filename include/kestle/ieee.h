@@ -210,4 +210,195 @@ KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_selected_real_kind_k82_(const 
 KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_selected_real_kind_k84_(const int64_t *p, const int32_t *r);
 KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_selected_real_kind_k88_(const int64_t *p, const int64_t *r);
 
+// ---- Arithmetic operations -------------------------------------------------
+// Operands by address.  A REAL(4) or REAL(8) result comes back by value; a
+// REAL(16) result is stored through the address passed first.  Every kind is
+// computed in its own precision, in the current rounding mode, with the
+// operation's own flags.
+
+KESTLE_EXPORT float __for_ieee_next_after_k4_(const float *x, const float *y);
+KESTLE_EXPORT double __for_ieee_next_after_k8_(const double *x, const double *y);
+KESTLE_EXPORT void __for_ieee_next_after_k16_(__float128 *result, const __float128 *x, const __float128 *y);
+// a * b + c, rounded once.
+KESTLE_EXPORT float __for_ieee_fma_k4_(const float *a, const float *b, const float *c);
+KESTLE_EXPORT double __for_ieee_fma_k8_(const double *a, const double *b, const double *c);
+KESTLE_EXPORT void __for_ieee_fma_k16_(__float128 *result, const __float128 *a, const __float128 *b,
+                                       const __float128 *c);
+// The larger (smaller) operand; a quiet NaN loses against a number.
+KESTLE_EXPORT float __for_ieee_max_num_k4_(const float *x, const float *y);
+KESTLE_EXPORT double __for_ieee_max_num_k8_(const double *x, const double *y);
+KESTLE_EXPORT void __for_ieee_max_num_k16_(__float128 *result, const __float128 *x, const __float128 *y);
+KESTLE_EXPORT float __for_ieee_min_num_k4_(const float *x, const float *y);
+KESTLE_EXPORT double __for_ieee_min_num_k8_(const double *x, const double *y);
+KESTLE_EXPORT void __for_ieee_min_num_k16_(__float128 *result, const __float128 *x, const __float128 *y);
+// The operand of larger (smaller) magnitude, itself; equal magnitudes and
+// NaNs are decided as by MAX_NUM (MIN_NUM).
+KESTLE_EXPORT float __for_ieee_max_num_mag_k4_(const float *x, const float *y);
+KESTLE_EXPORT double __for_ieee_max_num_mag_k8_(const double *x, const double *y);
+KESTLE_EXPORT void __for_ieee_max_num_mag_k16_(__float128 *result, const __float128 *x, const __float128 *y);
+KESTLE_EXPORT float __for_ieee_min_num_mag_k4_(const float *x, const float *y);
+KESTLE_EXPORT double __for_ieee_min_num_mag_k8_(const double *x, const double *y);
+KESTLE_EXPORT void __for_ieee_min_num_mag_k16_(__float128 *result, const __float128 *x, const __float128 *y);
+// x - n * y, n the integer nearest x / y (ties to even).
+KESTLE_EXPORT float __for_ieee_rem_k4_(const float *x, const float *y);
+KESTLE_EXPORT double __for_ieee_rem_k8_(const double *x, const double *y);
+KESTLE_EXPORT void __for_ieee_rem_k16_(__float128 *result, const __float128 *x, const __float128 *y);
+// x rounded to an integral value in the current rounding mode, or under a
+// rounding code (0-3; another code keeps the current mode), after which the
+// caller's mode is back.
+KESTLE_EXPORT float __for_ieee_rint_k4_(const float *x);
+KESTLE_EXPORT double __for_ieee_rint_k8_(const double *x);
+KESTLE_EXPORT void __for_ieee_rint_k16_(__float128 *result, const __float128 *x);
+KESTLE_EXPORT float __for_ieee_rint_k4_rndmode_(const float *x, const int32_t *round);
+KESTLE_EXPORT double __for_ieee_rint_k8_rndmode_(const double *x, const int32_t *round);
+KESTLE_EXPORT void __for_ieee_rint_k16_rndmode_(__float128 *result, const __float128 *x, const int32_t *round);
+// x * 2^i.
+KESTLE_EXPORT float __for_ieee_scalb_k44_(const float *x, const int32_t *i);
+KESTLE_EXPORT double __for_ieee_scalb_k84_(const double *x, const int32_t *i);
+KESTLE_EXPORT void __for_ieee_scalb_k164_(__float128 *result, const __float128 *x, const int32_t *i);
+
+// IEEE_INT: x rounded under the rounding code as by IEEE_RINT, converted to
+// the INTEGER kind that ends the name (kinds 1 and 2 sign-extended to 32
+// bits).  A value that does not fit the kind signals IEEE_INVALID; the
+// result is then the low bits of the 32-bit (64-bit for kind 8) conversion,
+// which gives the most negative value when it overflows itself.
+KESTLE_EXPORT int32_t __for_ieee_int_r8_k1_(const double *x, const int32_t *round);
+KESTLE_EXPORT int32_t __for_ieee_int_r8_k2_(const double *x, const int32_t *round);
+KESTLE_EXPORT int32_t __for_ieee_int_r8_k4_(const double *x, const int32_t *round);
+KESTLE_EXPORT int64_t __for_ieee_int_r8_k8_(const double *x, const int32_t *round);
+KESTLE_EXPORT int32_t __for_ieee_int_r16_k1_(const __float128 *x, const int32_t *round);
+KESTLE_EXPORT int32_t __for_ieee_int_r16_k2_(const __float128 *x, const int32_t *round);
+KESTLE_EXPORT int32_t __for_ieee_int_r16_k4_(const __float128 *x, const int32_t *round);
+KESTLE_EXPORT int64_t __for_ieee_int_r16_k8_(const __float128 *x, const int32_t *round);
+
+// ---- Arithmetic module procedures ------------------------------------------
+// k<a><b>: a the kind of x, b that of the second argument.
+
+// The neighbour of x toward y, in x's kind.  y is compared with x exactly,
+// so a y that x's kind cannot hold still gives x's neighbour.
+KESTLE_EXPORT float ieee_arithmetic_mp_for_ieee_next_after_k48_(const float *x, const double *y);
+KESTLE_EXPORT float ieee_arithmetic_mp_for_ieee_next_after_k416_(const float *x, const __float128 *y);
+KESTLE_EXPORT double ieee_arithmetic_mp_for_ieee_next_after_k84_(const double *x, const float *y);
+KESTLE_EXPORT double ieee_arithmetic_mp_for_ieee_next_after_k816_(const double *x, const __float128 *y);
+KESTLE_EXPORT void ieee_arithmetic_mp_for_ieee_next_after_k164_(__float128 *result, const __float128 *x,
+                                                               const float *y);
+KESTLE_EXPORT void ieee_arithmetic_mp_for_ieee_next_after_k168_(__float128 *result, const __float128 *x,
+                                                               const double *y);
+// The neighbour above (below) x; an infinity of that side stays.  No flag
+// is raised but invalid for a signaling NaN, which comes back quiet.
+KESTLE_EXPORT float ieee_arithmetic_mp_for_ieee_next_up_k4_(const float *x);
+KESTLE_EXPORT double ieee_arithmetic_mp_for_ieee_next_up_k8_(const double *x);
+KESTLE_EXPORT void ieee_arithmetic_mp_for_ieee_next_up_k16_(__float128 *result, const __float128 *x);
+KESTLE_EXPORT float ieee_arithmetic_mp_for_ieee_next_down_k4_(const float *x);
+KESTLE_EXPORT double ieee_arithmetic_mp_for_ieee_next_down_k8_(const double *x);
+KESTLE_EXPORT void ieee_arithmetic_mp_for_ieee_next_down_k16_(__float128 *result, const __float128 *x);
+// The remainder in the larger kind of the two, which the result has.
+KESTLE_EXPORT double ieee_arithmetic_mp_for_ieee_rem_k48_(const float *x, const double *y);
+KESTLE_EXPORT double ieee_arithmetic_mp_for_ieee_rem_k84_(const double *x, const float *y);
+KESTLE_EXPORT void ieee_arithmetic_mp_for_ieee_rem_k416_(__float128 *result, const float *x, const __float128 *y);
+KESTLE_EXPORT void ieee_arithmetic_mp_for_ieee_rem_k164_(__float128 *result, const __float128 *x, const float *y);
+KESTLE_EXPORT void ieee_arithmetic_mp_for_ieee_rem_k816_(__float128 *result, const double *x, const __float128 *y);
+KESTLE_EXPORT void ieee_arithmetic_mp_for_ieee_rem_k168_(__float128 *result, const __float128 *x, const double *y);
+// x * 2^i for an INTEGER(1), (2) or (8) i; an INTEGER(8) i beyond the
+// 32-bit range acts as the nearest 32-bit value (overflow or underflow as
+// the true power would give).
+KESTLE_EXPORT float ieee_arithmetic_mp_for_ieee_scalb_k41_(const float *x, const int8_t *i);
+KESTLE_EXPORT float ieee_arithmetic_mp_for_ieee_scalb_k42_(const float *x, const int16_t *i);
+KESTLE_EXPORT float ieee_arithmetic_mp_for_ieee_scalb_k48_(const float *x, const int64_t *i);
+KESTLE_EXPORT double ieee_arithmetic_mp_for_ieee_scalb_k81_(const double *x, const int8_t *i);
+KESTLE_EXPORT double ieee_arithmetic_mp_for_ieee_scalb_k82_(const double *x, const int16_t *i);
+KESTLE_EXPORT double ieee_arithmetic_mp_for_ieee_scalb_k88_(const double *x, const int64_t *i);
+KESTLE_EXPORT void ieee_arithmetic_mp_for_ieee_scalb_k161_(__float128 *result, const __float128 *x, const int8_t *i);
+KESTLE_EXPORT void ieee_arithmetic_mp_for_ieee_scalb_k162_(__float128 *result, const __float128 *x, const int16_t *i);
+KESTLE_EXPORT void ieee_arithmetic_mp_for_ieee_scalb_k168_(__float128 *result, const __float128 *x, const int64_t *i);
+// The bits of x with the sign bit of y (in y's own kind), NaNs included;
+// no flag.
+KESTLE_EXPORT float ieee_arithmetic_mp_for_ieee_copy_sign_k4_(const float *x, const float *y);
+KESTLE_EXPORT double ieee_arithmetic_mp_for_ieee_copy_sign_k8_(const double *x, const double *y);
+KESTLE_EXPORT void ieee_arithmetic_mp_for_ieee_copy_sign_k16_(__float128 *result, const __float128 *x,
+                                                             const __float128 *y);
+KESTLE_EXPORT float ieee_arithmetic_mp_for_ieee_copy_sign_k48_(const float *x, const double *y);
+KESTLE_EXPORT float ieee_arithmetic_mp_for_ieee_copy_sign_k416_(const float *x, const __float128 *y);
+KESTLE_EXPORT double ieee_arithmetic_mp_for_ieee_copy_sign_k84_(const double *x, const float *y);
+KESTLE_EXPORT double ieee_arithmetic_mp_for_ieee_copy_sign_k816_(const double *x, const __float128 *y);
+KESTLE_EXPORT void ieee_arithmetic_mp_for_ieee_copy_sign_k164_(__float128 *result, const __float128 *x,
+                                                              const float *y);
+KESTLE_EXPORT void ieee_arithmetic_mp_for_ieee_copy_sign_k168_(__float128 *result, const __float128 *x,
+                                                              const double *y);
+// The unbiased exponent of x as a real, subnormals included; -Inf with
+// IEEE_DIVIDE_BY_ZERO signaling (never trapping) for a zero, +Inf for an
+// infinity, x itself for a NaN.
+KESTLE_EXPORT float ieee_arithmetic_mp_for_ieee_logb_k4_(const float *x);
+KESTLE_EXPORT double ieee_arithmetic_mp_for_ieee_logb_k8_(const double *x);
+KESTLE_EXPORT void ieee_arithmetic_mp_for_ieee_logb_k16_(__float128 *result, const __float128 *x);
+// IEEE_REAL of an INTEGER(8) value (rounded in the current mode) and of a
+// REAL(16) value, to the kind that ends the name.
+KESTLE_EXPORT float ieee_arithmetic_mp_for_ieee_real_i_k4_(const int64_t *i);
+KESTLE_EXPORT double ieee_arithmetic_mp_for_ieee_real_i_k8_(const int64_t *i);
+KESTLE_EXPORT void ieee_arithmetic_mp_for_ieee_real_i_k16_(__float128 *result, const int64_t *i);
+KESTLE_EXPORT float ieee_arithmetic_mp_for_ieee_real_r16_k4_(const __float128 *x);
+KESTLE_EXPORT double ieee_arithmetic_mp_for_ieee_real_r16_k8_(const __float128 *x);
+KESTLE_EXPORT void ieee_arithmetic_mp_for_ieee_real_r16_k16_(__float128 *result, const __float128 *x);
+// LOGICAL(4): x or y is a NaN; no flag.
+KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_unordered_k4_(const float *x, const float *y);
+KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_unordered_k8_(const double *x, const double *y);
+KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_unordered_k16_(const __float128 *x, const __float128 *y);
+KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_unordered_k48_(const float *x, const double *y);
+KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_unordered_k416_(const float *x, const __float128 *y);
+KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_unordered_k84_(const double *x, const float *y);
+KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_unordered_k816_(const double *x, const __float128 *y);
+KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_unordered_k164_(const __float128 *x, const float *y);
+KESTLE_EXPORT int32_t ieee_arithmetic_mp_for_ieee_unordered_k168_(const __float128 *x, const double *y);
+
+// ---- Comparisons and OUT_OF_RANGE ------------------------------------------
+// 1 for true and 0 for false (REAL(16): nonzero for true).  With a NaN
+// operand every relation is false but ne, which is true.  The quiet forms
+// signal IEEE_INVALID for a signaling NaN, the signaling forms for any NaN;
+// the flag is set without a trap, whatever the halting mode.
+
+KESTLE_EXPORT int32_t __for_ieee_quiet_eq_k4_(const float *x, const float *y);
+KESTLE_EXPORT int32_t __for_ieee_quiet_eq_k8_(const double *x, const double *y);
+KESTLE_EXPORT int32_t __for_ieee_quiet_eq_k16_(const __float128 *x, const __float128 *y);
+KESTLE_EXPORT int32_t __for_ieee_quiet_ne_k4_(const float *x, const float *y);
+KESTLE_EXPORT int32_t __for_ieee_quiet_ne_k8_(const double *x, const double *y);
+KESTLE_EXPORT int32_t __for_ieee_quiet_ne_k16_(const __float128 *x, const __float128 *y);
+KESTLE_EXPORT int32_t __for_ieee_quiet_gt_k4_(const float *x, const float *y);
+KESTLE_EXPORT int32_t __for_ieee_quiet_gt_k8_(const double *x, const double *y);
+KESTLE_EXPORT int32_t __for_ieee_quiet_gt_k16_(const __float128 *x, const __float128 *y);
+KESTLE_EXPORT int32_t __for_ieee_quiet_ge_k4_(const float *x, const float *y);
+KESTLE_EXPORT int32_t __for_ieee_quiet_ge_k8_(const double *x, const double *y);
+KESTLE_EXPORT int32_t __for_ieee_quiet_ge_k16_(const __float128 *x, const __float128 *y);
+KESTLE_EXPORT int32_t __for_ieee_quiet_lt_k4_(const float *x, const float *y);
+KESTLE_EXPORT int32_t __for_ieee_quiet_lt_k8_(const double *x, const double *y);
+KESTLE_EXPORT int32_t __for_ieee_quiet_lt_k16_(const __float128 *x, const __float128 *y);
+KESTLE_EXPORT int32_t __for_ieee_quiet_le_k4_(const float *x, const float *y);
+KESTLE_EXPORT int32_t __for_ieee_quiet_le_k8_(const double *x, const double *y);
+KESTLE_EXPORT int32_t __for_ieee_quiet_le_k16_(const __float128 *x, const __float128 *y);
+KESTLE_EXPORT int32_t __for_ieee_signaling_eq_k4_(const float *x, const float *y);
+KESTLE_EXPORT int32_t __for_ieee_signaling_eq_k8_(const double *x, const double *y);
+KESTLE_EXPORT int32_t __for_ieee_signaling_eq_k16_(const __float128 *x, const __float128 *y);
+KESTLE_EXPORT int32_t __for_ieee_signaling_ne_k4_(const float *x, const float *y);
+KESTLE_EXPORT int32_t __for_ieee_signaling_ne_k8_(const double *x, const double *y);
+KESTLE_EXPORT int32_t __for_ieee_signaling_ne_k16_(const __float128 *x, const __float128 *y);
+KESTLE_EXPORT int32_t __for_ieee_signaling_gt_k4_(const float *x, const float *y);
+KESTLE_EXPORT int32_t __for_ieee_signaling_gt_k8_(const double *x, const double *y);
+KESTLE_EXPORT int32_t __for_ieee_signaling_gt_k16_(const __float128 *x, const __float128 *y);
+KESTLE_EXPORT int32_t __for_ieee_signaling_ge_k4_(const float *x, const float *y);
+KESTLE_EXPORT int32_t __for_ieee_signaling_ge_k8_(const double *x, const double *y);
+KESTLE_EXPORT int32_t __for_ieee_signaling_ge_k16_(const __float128 *x, const __float128 *y);
+KESTLE_EXPORT int32_t __for_ieee_signaling_lt_k4_(const float *x, const float *y);
+KESTLE_EXPORT int32_t __for_ieee_signaling_lt_k8_(const double *x, const double *y);
+KESTLE_EXPORT int32_t __for_ieee_signaling_lt_k16_(const __float128 *x, const __float128 *y);
+KESTLE_EXPORT int32_t __for_ieee_signaling_le_k4_(const float *x, const float *y);
+KESTLE_EXPORT int32_t __for_ieee_signaling_le_k8_(const double *x, const double *y);
+KESTLE_EXPORT int32_t __for_ieee_signaling_le_k16_(const __float128 *x, const __float128 *y);
+
+// OUT_OF_RANGE(x, mold, round): -1 when x (of type code 5, 7, 9, 11
+// INTEGER(1) to (8), 26, 48, 50 REAL(4), (8), (16)) does not fit the mold's
+// type, else 0.  A real x goes to an integer mold truncated, or rounded
+// half away from zero when round is nonzero; to a real mold rounded in the
+// caller's mode.  A NaN fits every real kind and no integer kind.  The
+// caller's flags and modes are left as they were.
+KESTLE_EXPORT int32_t __for_out_of_range(const void *x, int32_t x_type, int32_t mold_type, int32_t round);
+
 KESTLE_END_C

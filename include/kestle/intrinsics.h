@@ -562,3 +562,24 @@ KESTLE_EXPORT int16_t for_h_qint_a(const __float128 *x);
 KESTLE_EXPORT int64_t for_k_qint_a(const __float128 *x);
 
 KESTLE_END_C
+
+// ---- INUM to QNUM ----------------------------------------------------------
+// The text (not NUL-terminated) read as a formatted READ reads it under Iw
+// (INUM, JNUM, KNUM) or Gw.0Ee (RNUM, DNUM, QNUM), w being its length
+// without trailing blanks (spaces only): blanks inside an integer are
+// ignored.  Empty or blank text, or a length below 1, gives 0 (+0.0).  A
+// text the conversion refuses, a value outside the kind, or a field longer
+// than 2147483647 bytes after trimming issues the severe message 545
+// "invalid INTEGER" or 547 "invalid REAL".  for_inum gives the INTEGER(2)
+// value sign-extended.
+
+KESTLE_BEGIN_C
+
+KESTLE_EXPORT int32_t for_inum(const char *text, int64_t len);
+KESTLE_EXPORT int32_t for_jnum(const char *text, int64_t len);
+KESTLE_EXPORT int64_t for_knum(const char *text, int64_t len);
+KESTLE_EXPORT float for_rnum(const char *text, int64_t len);
+KESTLE_EXPORT double for_dnum(const char *text, int64_t len);
+KESTLE_EXPORT __float128 for_qnum(const char *text, int64_t len);
+
+KESTLE_END_C

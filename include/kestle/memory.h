@@ -6,6 +6,7 @@
 
 #include "kestle/export.h"
 #include "kestle/types/dope.h"
+#include "kestle/types/dyncom.h"
 
 KESTLE_BEGIN_C
 
@@ -174,5 +175,129 @@ KESTLE_EXPORT int32_t for_CFI_select_part(CFI_cdesc_t *result, const CFI_cdesc_t
 // disassociates it.
 KESTLE_EXPORT int32_t for_CFI_setpointer(CFI_cdesc_t *result, const CFI_cdesc_t *source,
                                          const int64_t *lower_bounds);
+
+// ---- OpenMP private copies and reductions -----------------------------------
+// The outer array is the variable a clause names, as it is outside the
+// construct; its private copy is contiguous, from the C heap.  An
+// unsupported element length, type or operator ends the process by abort()
+// without a message.  Nothing here keeps state or takes a lock: combining
+// calls into one outer array are run one after another by the caller.
+//     FIRSTPRIVATE (A):  _f90_alloc_private(&pa, &a); _f90_firstprivate_copy(&pa, &a);
+//                        ... the construct works on pa ...
+//     LASTPRIVATE (A):   _f90_lastprivate_copy(&pa, &a); _f90_free_private(&pa);
+//     REDUCTION (+:A):   _f90_alloc_private(&pa, &a); _f90_reduction_init(&pa, 1, type);
+//                        ... each thread accumulates into pa ...
+//                        _f90_reduction_final(&a, &pa, 1, type); _f90_free_private(&pa);
+// The private descriptor has room for the outer array's rank triples (the
+// SIMD builder one more).
+
+// Shapes the private descriptor after the outer one (words 1 to 5 copied,
+// contiguous strides, lower bounds kept) and stores the address of its
+// storage in word 0, which is also returned.  Storage that cannot be had is
+// the severe message 41.
+KESTLE_EXPORT void *_f90_alloc_private(dope_vector *priv, const dope_vector *outer);
+KESTLE_EXPORT void _f90_free_private(dope_vector *priv);
+// Every element between the outer array (strided, of rank at most 31) and
+// the private copy; a scalar private copy is one element of the outer
+// length.  A strided outer array takes element lengths 1, 2, 4, 8, 16 and
+// 32 only.
+KESTLE_EXPORT void _f90_firstprivate_copy(dope_vector *priv, const dope_vector *outer);
+KESTLE_EXPORT void _f90_lastprivate_copy(dope_vector *priv, dope_vector *outer);
+// A contiguous descriptor shaped after the old one, null base, for storage
+// the caller provides; word 5 and the result are its byte size.
+KESTLE_EXPORT int64_t _f90_dope_vector_init(dope_vector *to, const dope_vector *from);
+// The same for one copy per SIMD lane, the copies one after another: one
+// more dimension {lanes, bytes of a copy, 1}; word 5 the bytes of one copy,
+// the result its element count.  Ranks 1 to 6 only.
+KESTLE_EXPORT int64_t _f90_simd_dope_vector_init(dope_vector *to, const dope_vector *from, int32_t lanes);
+
+// Reduction type codes: 1 to 8 the integers of 1, 2, 4 and 8 bytes (odd
+// unsigned, even signed), 9 REAL(4), 10 REAL(8), 13 REAL(16), 20 COMPLEX(4),
+// 21 COMPLEX(8), 23 COMPLEX(16).  Operator codes: 1 +, 2 *, 3 - (combined
+// as +), 4 MAX, 5 MIN, 6 .AND., 7 .OR., 8 IAND, 9 IOR, 10 IEOR, 11 XOR,
+// 12 .EQV., 13 .NEQV.; reals take 1 to 5, complex 1 to 3, integers all
+// (and type code 1 the identity 0 of operator 0).  Integers wrap; the
+// logical operators compare the operands' low bits and give 1 or 0.
+
+// The operator's identity into every element of the private copy.
+KESTLE_EXPORT void _f90_reduction_init(dope_vector *priv, int32_t op, int32_t type);
+KESTLE_EXPORT void _f90_reduction_init_array(void *base, int64_t count, int32_t op, int32_t type);
+// outer = outer op private, element by element over the outer array (a
+// scalar outer array is one element).  An integer operator out of the
+// table changes nothing.  With the SIMD flag set, private element i is
+// element i * lanes of the private storage: lane 0 of interleaved lanes.
+KESTLE_EXPORT void _f90_reduction_final(dope_vector *outer, const dope_vector *priv, int32_t op, int32_t type);
+KESTLE_EXPORT void _f90_simd_reduction_final(dope_vector *outer, const dope_vector *priv, int32_t op,
+                                             int32_t type, int32_t lanes, int32_t simd);
+// The same over n contiguous elements, the element length from the type.
+KESTLE_EXPORT void _f90_simd_reduction_final_array(void *outer, const void *priv, int64_t n, int32_t lanes,
+                                                   int32_t simd, int32_t op, int32_t type);
+
+// ---- Deep copy and assignment of derived types --------------------------------
+// Each takes the source pair, the destination pair and the allocation flags
+// (0x1 STAT= present: errors are returned, else reported and fatal).
+//     ALLOCATE (B, SOURCE=A)  ->  for_alloc_copy(xa, a, xb, b, flags)
+//     ALLOCATE (B, MOLD=A)    ->  for_alloc_mold(xa, a, xb, b, flags)
+//     B = A                   ->  for_alloc_assign(xa, a, xb, b, flags)
+// The ALLOCATE forms give B storage of its own for every allocatable
+// component (151 when B is allocated already, 190 from an unallocated
+// SOURCE=); MOLD= copies the shape and type only, default-initialised.  The
+// assignment keeps B's storage when its count and element length fit and
+// otherwise frees it deeply and allocates anew (122 into an unassociated
+// pointer, 123 from a scalar into an unallocated array, 189 for different
+// types unless B is polymorphic, 195 for a coarray that would need storage).
+// The second assignment form never gives foreign storage (0x2) new storage.
+KESTLE_EXPORT int32_t for_alloc_copy(dope_vector *src_xdesc, void *src, dope_vector *dst_xdesc, void *dst,
+                                     int32_t flags);
+KESTLE_EXPORT int32_t for_alloc_mold(dope_vector *src_xdesc, void *src, dope_vector *dst_xdesc, void *dst,
+                                     int32_t flags);
+KESTLE_EXPORT int32_t for_alloc_assign(dope_vector *src_xdesc, void *src, dope_vector *dst_xdesc, void *dst,
+                                       int32_t flags);
+KESTLE_EXPORT int32_t for_alloc_assign_v2(dope_vector *src_xdesc, void *src, dope_vector *dst_xdesc, void *dst,
+                                          int32_t flags);
+
+// ---- Array copy-in and copy-out ------------------------------------------------
+// Around a call that needs the elements of a described array contiguous:
+//     t = for_array_copy_in(&a);  callee(t);  for_array_copy_out(t, &a);
+// Copy-in returns a's base when a is contiguous, else a dense temporary
+// (malloc; fatal 718 when there is no room); copy-out writes it back into
+// a's elements and frees it, and does nothing given a's base.
+KESTLE_EXPORT int32_t for_contig_array(const dope_vector *dv);
+KESTLE_EXPORT void *for_array_copy_in(const dope_vector *dv);
+KESTLE_EXPORT void for_array_copy_out(void *temp, const dope_vector *dv);
+
+// ---- Assignment to allocatable variables and shape checks ---------------------
+// Before A = expr with A allocatable, compiled code passes A's descriptor and
+// one describing the value (element length and shape):
+//     p = for_realloc_lhs(&a, &value, alloc_flags);  then store into a
+// A keeps its storage (and bounds) when it is allocated with the value's
+// element length and extents, or the value is a scalar of its length;
+// otherwise it is freed and given dense storage of the value's shape and
+// bounds (flags 0x1 | 0x4).  Fatal 123 for a scalar into an unallocated
+// array, 195 for a coarray; under STAT= (0x1) a failed allocation leaves A
+// unallocated and the result null.
+KESTLE_EXPORT void *for_realloc_lhs(dope_vector *lhs, const dope_vector *rhs, int32_t flags);
+// Before an assignment between pointer targets: fatal 122 when A is not
+// associated, 659 when B is not, 747 for the first dimension whose extents
+// differ; a scalar B conforms.
+KESTLE_EXPORT void for_check_shape(const dope_vector *a, const dope_vector *b);
+
+// ---- Dynamic COMMON --------------------------------------------------------------
+// A procedure that uses dynamic COMMON blocks calls f90_dyncom with its
+// dyncom_block before touching them; afterwards every entry's pointer
+// variable holds its block's address.  A new block gets the declared size
+// rounded up to 8 from the installed routine, else the program's own
+// _FTN_ALLOC, else the heap (filled with 0x81 under flag bit 0); a known
+// block declared larger than its storage, or storage that cannot be had, is
+// reported and ends the program (585).
+KESTLE_EXPORT void f90_dyncom(const dyncom_block *block);
+// Installs the allocation routine (null removes it); returns the one before.
+KESTLE_EXPORT for_ftn_alloc_fn for__set_ftn_alloc(for_ftn_alloc_fn routine);
+// The allocation as f90_dyncom makes it: installed routine, _FTN_ALLOC or
+// the heap.
+KESTLE_EXPORT void do_ftn_alloc(void **address, int64_t *size, const char *name);
+// The heap allocation as a routine of its own; a size the heap refuses
+// becomes 0.
+KESTLE_EXPORT void default_FTN_ALLOC(void **address, int64_t *size);
 
 KESTLE_END_C

@@ -27,6 +27,7 @@
 #include "kestle/types/items.h"
 
 struct LUB;
+struct io_block;
 
 KESTLE_BEGIN_C
 
@@ -65,13 +66,15 @@ KESTLE_EXPORT void *for__next_array_element(const dsc_dims *dims, int64_t *index
 // complex value) lies in one contiguous block and moves whole, else 0.
 KESTLE_EXPORT int32_t for__desc_whole_array(const dsc_dims *dims, int64_t elem_bytes);
 
-// ---- user-defined derived-type I/O of list-directed items ---------------------
+// ---- user-defined derived-type I/O of list-directed and namelist items --------
 
 // Hands a type-63 item to its child procedure with the iotype "LISTDIRECTED"
 // (direction 1 WRITE, 0 READ; internal 1 when the parent transfers to an
 // internal file, whose child sees unit -6).  0, or the status of a statement
 // that has ended: the error was delivered and the unit released.
 KESTLE_EXPORT int32_t for__udio_lis(LUB *lub, const dsc_itm_info *item, int32_t direction, int32_t internal);
+// The same for a namelist item, with the iotype "NAMELIST".
+KESTLE_EXPORT int32_t for__udio_nml(LUB *lub, const dsc_itm_info *item, int32_t direction);
 
 // ---- user-defined derived-type I/O of formatted items -------------------------
 
@@ -140,6 +143,44 @@ KESTLE_EXPORT int32_t for__characterize_LUB_buffer(LUB *lub, int64_t ignored, in
                                                    int32_t *count_lines_up, int32_t *real_end,
                                                    int32_t *mark_inside, char **lined_up_end);
 
+// ---- the input record layer -----------------------------------------------------
+//
+// A READ statement asks for each record it needs and finds its data in the
+// unit's record buffer from the current pointer to the record limit:
+//
+//   int32_t r = for__get_s(lub, nullptr, nullptr);   // the next sequential record
+//   if (r != 0) ... deliver r (24 is the end-of-file condition)
+//   ... the record: lub->lub_a_cur .. lub->lub_a_buf_limit
+//
+// Input read ahead stays in the buffer after the next-record mark; a
+// statement that writes or moves the unit first gives it back with
+// for__flush_readahead.  The routines only return message numbers (errno
+// kept in lub_errno); the statement delivers them.
+
+// read(2) into dest until n bytes came (on a unit that cannot seek, after
+// the first read that brought any) or the file ended; each call asks for at
+// most the block size (131072 without a unit) and interrupted calls are
+// repeated.  1 with *total set, 0 when a read failed (errno left set).
+KESTLE_EXPORT int32_t for__read_input(int32_t fd, char *dest, int64_t n, int64_t *total, LUB *lub);
+
+// Reads the unit's next sequential record: 0, 22, 24, 38, 39, 98 or 781.
+// Only the unformatted READ passes its first item list (its record may wait
+// for a single item that takes it whole, and an empty list skips the record
+// without reading its data); everyone else passes nulls.
+KESTLE_EXPORT int32_t for__get_s(LUB *lub, const int8_t *items, const uint64_t *args);
+
+// Makes the direct-access record of the unit's record number available at
+// the next-record mark: 0, 36 (beyond the end of the file, or deleted) or 39.
+KESTLE_EXPORT int32_t for__get_d(LUB *lub);
+
+// Long records of the default unformatted layout: n bytes of the current
+// record read straight into dest, across subrecords (null dest: the rest of
+// the record skipped).  0, 24, 39, 67 or 781.
+KESTLE_EXPORT int32_t for__get_su_fields(LUB *lub, char *dest, int64_t n);
+// The buffer refilled with the next part of the current (sub)record: 0, 24,
+// 39 or 781.
+KESTLE_EXPORT int32_t for__get_more_fields(LUB *lub);
+
 KESTLE_END_C
 
 namespace kestle {
@@ -156,3 +197,41 @@ inline int64_t dsc_elem_count(const dsc_itm_info &item) {
 }
 
 }  // namespace kestle
+
+KESTLE_BEGIN_C
+
+// ---- unformatted sequential WRITE ---------------------------------------------
+
+// WRITE (u) list on a sequential or stream unit, unformatted or binary, and
+// its further item lists.  0 or the status of the error disposition rule.
+KESTLE_EXPORT int32_t for_write_seq(io_block *blk, int32_t unit, uint64_t control_flags, const int8_t *items,
+                                    const uint64_t *args, ...);
+KESTLE_EXPORT int32_t for_write_seq_xmit(io_block *blk, const int8_t *items, const uint64_t *args);
+
+// Bytes of the current record straight to the file, subrecords closed and
+// opened as their room runs out.  0 or 38.
+KESTLE_EXPORT int32_t write_UFSEQD_record_to_file(LUB *lub, const char *source, int64_t n, int32_t next_type);
+// Ends a record partly written straight to the file: the buffer's bytes,
+// the framing and the leading word patched in place.  0, 38 or 8.
+KESTLE_EXPORT int32_t for__finish_direct_write(LUB *lub);
+// The end-of-file byte the length-byte-blocked layout owes after its
+// records; nothing on any other unit.  0 or 38.
+KESTLE_EXPORT int32_t for__finish_ufseq_write(LUB *lub);
+
+// User-defined derived-type I/O of unformatted items (direction 1 WRITE).
+// 0 or the status of the error disposition rule.
+KESTLE_EXPORT int32_t for__udio_uf(LUB *lub, const dsc_itm_info *item, int32_t direction);
+
+// ---- byte order and foreign floating formats of items --------------------------
+
+// 0 when the item moves as plain bytes on the unit, else non-zero: each
+// element goes through the two routines below.
+KESTLE_EXPORT int32_t for__cvt_foreign_check(const dsc_itm_info *item, const LUB *lub);
+// The file form of the element at item->addr (n bytes) into destination.
+// 0 or 95 (the routine's result is written all the same).
+KESTLE_EXPORT int32_t for__cvt_foreign_write(const dsc_itm_info *item, int64_t n, const LUB *lub,
+                                             void *destination);
+// The memory form of the n bytes just read at item->addr, in place.  0 or 95.
+KESTLE_EXPORT int32_t for__cvt_foreign_read(const dsc_itm_info *item, const LUB *lub, int64_t n);
+
+KESTLE_END_C

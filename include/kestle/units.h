@@ -93,9 +93,30 @@ KESTLE_EXPORT void for__find_iomsg(const uint8_t *key_desc, const uint64_t *key_
 // ---- the default connection -------------------------------------------------------
 
 // Connects a held, unconnected unit that a statement needs: access, status
-// and form are value codes of key_access, key_status and key_form.  0 or a
-// message number.
+// and form are value codes of key_access, key_status and key_form (-1 for
+// all three: only make an unconnected preconnected unit exist in its
+// connected form, as INQUIRE needs).  The caller has stamped the
+// compile-time unit options.  A preconnected unit takes its own defaults:
+// its variable (FOR_READ, FOR_ACCEPT, FOR_TYPE, FOR_PRINT, "FORT%d") names
+// its file, else it is connected to its standard stream, formatted and
+// sequential, whatever the statement needs.  0 or the opening procedure's
+// message number, not reported: the caller discards the half-built unit.
 KESTLE_EXPORT int32_t for__open_default(LUB *lub, int32_t access, int32_t status, int32_t form);
+
+// A device name of the compatibility dialect (CON, PRN, NUL, COM1, ...):
+// its device code, or -1 for any other name and for every name of a unit
+// outside the dialect.  An extension is cut off the name in place; the
+// unit's console bit is set for CON and cleared for the others.  Nothing
+// in the library calls it.
+KESTLE_EXPORT int32_t for__is_special_device(LUB *lub, char *name);
+
+struct for_special_device {
+    char name[10];      // upper case, NUL-padded
+    int8_t code;
+    uint8_t flags;      // bit 0: the console
+};
+static_assert(sizeof(for_special_device) == 12);
+KESTLE_EXPORT extern const for_special_device for_special_device_table[15];
 
 // ---- the file of a new connection: its name, byte order and terminator ------
 //
@@ -150,6 +171,31 @@ KESTLE_EXPORT int32_t for__set_terminator_option(LUB *lub);
 // The terminator code FOR_FMT_TERMINATOR gives a unit: 6 LF, 7 CR, 8 CRLF, 0 none.
 KESTLE_EXPORT int32_t CheckStreamRecortType(int32_t unit);
 
+// ---- opening a file ---------------------------------------------------------------
+//
+// OPEN, the default open of a data transfer and the file name prompt connect
+// a held, unconnected unit whose option bits they have stamped:
+//
+//   open_arg_block block;
+//   int32_t r = for__open_args(key_desc, key_args, &block);   // OPEN only
+//   r = for__open_proc(&block, lub);
+//   if (r != 0) for__io_return(2, r, r, lub);   // discards the half-built unit
+
+// The user open routine of USEROPEN=: called with the resolved name, the
+// open(2) flags and creation mode, the unit number and the name's length;
+// returns the descriptor, or a negative number with errno set.
+typedef int32_t (*for_user_open_routine)(const char *name, int32_t *flags, int32_t *mode, int32_t *unit,
+                                          int64_t length);
+
+// Connects the unit to its file: the name resolved, the file opened (by
+// open(2), the user open routine, or the descriptor the block hands in),
+// locked for SHARE=, positioned, entered in the open-file table when
+// formatted, and the record attributes and buffers set.  Writes back into
+// the block the STATUS, RECL, BUFFERCOUNT and BLOCKSIZE it used.  0 or a
+// message number, not yet reported: the caller delivers it.  A scratch file
+// made for a connection that then fails is removed again.
+KESTLE_EXPORT int32_t for__open_proc(open_arg_block *block, LUB *lub);
+
 // ---- closing -------------------------------------------------------------------
 
 KESTLE_EXPORT int32_t for__close_proc(close_args *args, LUB *lub);
@@ -165,25 +211,74 @@ KESTLE_EXPORT extern int32_t for__l_ufmtrecl;
 KESTLE_EXPORT void for__default_io_sizes_env_init(void);
 
 // ---- the unit-lock layer -------------------------------------------------------
+//
+// A unit opened with ASYNCHRONOUS='YES' (acquired with kind 6) gets a lock
+// block and lives in for__aio_lub_table; every statement on it takes the
+// unit through this layer, waiting its turn in arrival order while another
+// statement holds it:
+//
+//   for__acquire_lun(10, &lub, blk, sk_write)   // may wait; 40 when this thread holds it
+//   ... the statement ...
+//   for__release_lun(10)                         // for__aio_release_lun(10, 0): the next waiter goes on
+//
+// The thread functions are bound by name at the layer's first use; when
+// any one of them is missing, all are replaced by single-threaded ones.
 
-// Guards the building of a traceback (and the unit-lock layer's tables).
+// Guards the building of a traceback.
 KESTLE_EXPORT extern pthread_mutex_t for__aio_global_mutex;
 // Mutex routines chosen by the unit-lock layer; null until it fills them, and
 // no lock is taken while they are null.
 KESTLE_EXPORT extern int (*for__pthread_mutex_lock_ptr)(pthread_mutex_t *);
 KESTLE_EXPORT extern int (*for__pthread_mutex_unlock_ptr)(pthread_mutex_t *);
+// Finds a thread function by name ("pthread_self", ...) for the binding, null
+// when it is missing; by default in the images loaded after the library.
+// Set before the layer's first use, it chooses what the binding finds.
+KESTLE_EXPORT extern void *(*for__aio_find_thread_function)(const char *name);
 
-// Units with a lock block, and the seven preconnected units.
+// Units with a lock block, and the seven preconnected units: 128 buckets.
 KESTLE_EXPORT extern LUB *for__aio_lub_table[kestle::table::aio_buckets];
 KESTLE_EXPORT extern int32_t for__aio_initialized;
+// Binds the thread functions, once.
 KESTLE_EXPORT void for__aio_init(void);
+KESTLE_EXPORT void for__aio_destroy(void);
+// Takes a unit of the index for a statement of the kind: 0 with the LUB, 0
+// with a null LUB for a unit without a lock block (kind 6, an asynchronous
+// OPEN, gives it one, on a new LUB when needed), 40 when this thread holds
+// it, -3 when the unit was closed while the statement waited (start again),
+// or 41.  existed: the unit had its lock block before; queued: the
+// statement waited (only when a slot is given).  A WAIT (kind 16) comes
+// back still holding the unit lock, and gives it back before it releases
+// the unit.
 KESTLE_EXPORT int32_t for__aio_acquire_lun(int32_t unit, LUB **out, int32_t kind, int32_t *existed,
                                            int32_t *queued, lub_slot *slot);
+// Takes the connected unit of the index whose file name is the name, as
+// for__aio_acquire_lun does; 0 with *out untouched when there is none.
 KESTLE_EXPORT int32_t for__aio_acquire_lun_fname(const char *name, int32_t kind, LUB **out);
+// Mode 0 ends a statement's hold (the first waiter goes on); mode 1 takes a
+// closed unit out of the index and frees its lock block (a preconnected
+// unit is reset in place), waking its waiters to start again; mode 2 does
+// the same after a fatal error, cancelling the threads of the unit.  0.
 KESTLE_EXPORT int32_t for__aio_release_lun(int32_t unit, int32_t mode);
+// The exit-time close of every unit with a lock block.
 KESTLE_EXPORT int32_t for__aio_release(void);
 // 0 when the lock layer's index holds the unit, 1 otherwise.
 KESTLE_EXPORT int32_t for__aio_check_unit(int32_t unit);
+
+// The single-threaded replacements of the thread functions: one thread,
+// 12345; a new thread's routine runs at once in the caller; exit returns;
+// the others do nothing and return -1.
+KESTLE_EXPORT pthread_t for__aio_pthread_self(void);
+KESTLE_EXPORT int for__aio_pthread_create(pthread_t *thread, const pthread_attr_t *attr, void *(*routine)(void *),
+                                          void *arg);
+KESTLE_EXPORT int for__aio_pthread_cancel(pthread_t thread);
+KESTLE_EXPORT int for__aio_pthread_detach(pthread_t thread);
+KESTLE_EXPORT int for__aio_pthread_equal(pthread_t a, pthread_t b);
+KESTLE_EXPORT void for__aio_pthread_exit(void *value);
+KESTLE_EXPORT int for__aio_pthread_mutex_init(pthread_mutex_t *mutex, const pthread_mutexattr_t *attr);
+KESTLE_EXPORT int for__aio_pthread_mutex_lock(pthread_mutex_t *mutex);
+KESTLE_EXPORT int for__aio_pthread_mutex_unlock(pthread_mutex_t *mutex);
+KESTLE_EXPORT int for__aio_pthread_cond_wait(pthread_cond_t *cond, pthread_mutex_t *mutex);
+KESTLE_EXPORT int for__aio_pthread_cond_signal(pthread_cond_t *cond);
 KESTLE_EXPORT int32_t for__aio_error_handling(LUB *lub, int32_t request, int32_t handled, int32_t msgnum,
                                               int32_t iostat);
 
@@ -198,3 +293,25 @@ int32_t statement_error_return(int32_t disposition, int32_t number, LUB *lub);
 int32_t statement_error_return(int32_t disposition, int32_t number, int32_t iostat, LUB *lub);
 
 }  // namespace kestle
+
+// ---- the OPEN and CLOSE statements -------------------------------------------
+
+KESTLE_BEGIN_C
+
+// OPEN: 0, or the message number of an error handled by IOSTAT=/ERR=
+// (control_flags bit 0); an unhandled error ends the program.
+KESTLE_EXPORT int32_t for_open(io_block *blk, int32_t unit, uint64_t flags, const uint8_t *key_desc,
+                               const uint64_t *key_args);
+// OPEN of a connected unit: 0 when it names the connected file, -1 when the
+// old file has been closed for a new connection, else a message number.
+KESTLE_EXPORT int32_t for__reopen_file(open_arg_block *block, LUB *lub);
+// Checks and applies the specifiers of an OPEN of the connected file.
+KESTLE_EXPORT int32_t for__update_reopen_keywords(open_arg_block *block, LUB *lub);
+
+// CLOSE: 0, the IOSTAT value of a handled error, or a message number.
+KESTLE_EXPORT int32_t for_close(io_block *blk, int32_t unit, uint64_t flags, const uint8_t *key_desc,
+                                const uint64_t *key_args);
+// Decodes a CLOSE specifier list as CLOSE does: 0, 48 or 115.
+KESTLE_EXPORT int32_t for__close_args(const uint8_t *key_desc, const uint64_t *key_args, close_args *args);
+
+KESTLE_END_C

@@ -20,7 +20,7 @@ namespace fpu = kit::fpu;
 // Counting the C heap calls of this process, to show that the routines
 // compiled code and the IEEE procedures call on every use never allocate.
 // A sanitizer brings its own allocator, which must not be replaced.
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define KESTLE_COUNT_ALLOCATIONS 1
 extern "C" void *__libc_malloc(size_t);
 extern "C" void *__libc_calloc(size_t, size_t);

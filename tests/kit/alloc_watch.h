@@ -17,7 +17,7 @@
 
 namespace kit::alloc_watch {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr bool available = false;
 #else
 inline constexpr bool available = true;
@@ -106,7 +106,7 @@ inline void record(Op op, void *block, size_t size, size_t alignment) {
 
 }  // namespace kit::alloc_watch
 
-#if defined(KIT_ALLOC_WATCH_HOOKS) && !defined(__SANITIZE_ADDRESS__)
+#if defined(KIT_ALLOC_WATCH_HOOKS) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 extern "C" void *__libc_malloc(size_t);
 extern "C" void *__libc_memalign(size_t, size_t);
 extern "C" void __libc_free(void *);

@@ -1,8 +1,11 @@
 #include "tests/kit/child.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +51,24 @@ int temp_file(std::string &path) {
     return fd;
 }
 
+// A terminal in canonical mode without echo, the text already typed on it.
+bool open_typed_terminal(const std::string &typed, int &master, int &slave) {
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
+    termios t{};
+    if (tcgetattr(slave, &t) == 0) {
+        t.c_lflag |= ICANON;
+        t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+        tcsetattr(slave, TCSANOW, &t);
+    }
+    for (size_t done = 0; done < typed.size();) {
+        const ssize_t w = write(master, typed.data() + done, typed.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
 }  // namespace
 
 ChildResult run_child(const std::function<void()> &body, const ChildOptions &options) {
@@ -60,14 +81,28 @@ ChildResult run_child(const std::function<void()> &body, const ChildOptions &opt
         r.err = "run_child: cannot create capture files";
         return r;
     }
-    if (!options.stdin_text.empty())
+    int pty_master = -1, pty_slave = -1;
+    if (options.stdin_terminal) {
+        if (!open_typed_terminal(options.stdin_text, pty_master, pty_slave)) {
+            r.err = "run_child: cannot open a pseudo-terminal";
+            return r;
+        }
+    } else if (!options.stdin_text.empty()) {
         (void)!write(in_fd, options.stdin_text.data(), options.stdin_text.size());
+    }
     lseek(in_fd, 0, SEEK_SET);
 
     fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        dup2(in_fd, 0);
+        if (pty_slave >= 0) {
+            close(pty_master);
+            dup2(pty_slave, 0);
+            close(pty_slave);
+            close(in_fd);
+        } else {
+            dup2(in_fd, 0);
+        }
         dup2(out_fd, 1);
         dup2(err_fd, 2);
         clear_runtime_environment();
@@ -76,6 +111,10 @@ ChildResult run_child(const std::function<void()> &body, const ChildOptions &opt
             else unsetenv(name.c_str());
         }
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+        if (options.uid >= 0) {
+            const auto id = static_cast<uid_t>(options.uid);
+            if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0) _exit(125);
+        }
         body();
         fflush(nullptr);
         _exit(0);
@@ -83,6 +122,7 @@ ChildResult run_child(const std::function<void()> &body, const ChildOptions &opt
     close(in_fd);
     close(out_fd);
     close(err_fd);
+    if (pty_slave >= 0) close(pty_slave);
 
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.timeout_ms);
@@ -102,6 +142,7 @@ ChildResult run_child(const std::function<void()> &body, const ChildOptions &opt
         if (WIFEXITED(status)) { r.exited = true; r.status = WEXITSTATUS(status); }
         if (WIFSIGNALED(status)) { r.signaled = true; r.signal = WTERMSIG(status); }
     }
+    if (pty_master >= 0) close(pty_master);
     r.out = read_file(out_path);
     r.err = read_file(err_path);
     unlink(out_path.c_str());

@@ -29,6 +29,15 @@ struct ChildOptions {
     std::string cwd;
     int timeout_ms = 20000;
     std::string stdin_text;    // fed to the child's standard input
+    // Standard input is a pseudo-terminal in canonical mode without echo,
+    // and stdin_text is what was typed on it (a line at each LF; "\x04" is
+    // the end-of-file key).  Otherwise standard input is a file holding it.
+    bool stdin_terminal = false;
+    // A user id (also taken as the group id) the child switches to after
+    // the working directory and before the body, for the cases that need an
+    // unprivileged process; -1 keeps the parent's.  A failed switch ends the
+    // child with status 125.
+    int uid = -1;
 };
 
 using EnvList = std::vector<std::pair<std::string, std::optional<std::string>>>;

@@ -77,3 +77,51 @@ BinaryBits binary_of_decimal(Binary format, const char *text, Round mode, int ba
 double approximate(const ExactDecimal &x);
 
 }  // namespace kit
+
+namespace kit {
+
+// ---- Elementary functions beyond binary128 ---------------------------------
+// Values of elementary functions at binary128 arguments, evaluated on GMP
+// integers as numbers of 512 significant bits (each operation truncated,
+// each series summed until its terms fall 520 bits below the sum), with pi,
+// ln 2 and ln 10 from their integer series: far beyond what a binary128
+// result needs to be rounded or to have its error measured in ulps.
+// Angles in degrees are reduced modulo 360 and by quadrant exactly, as
+// rationals, before they become radians.
+struct Wide {
+    int sign = 0;              // -1 or 1; 0 for an exact zero
+    bool infinite = false;     // a pole: an infinity of that sign
+    long exponent = 0;         // |value| = significand * 2^exponent
+    uint64_t significand[8] = {};   // 512 bits, least significant word first, top bit set
+};
+
+// Finite arguments; the inverse functions within their domains, atan2 with
+// y and x not both zero.
+Wide sin_degrees(__float128 x);
+Wide cos_degrees(__float128 x);
+Wide tan_degrees(__float128 x);
+Wide cot_degrees(__float128 x);
+Wide asin_degrees(__float128 x);
+Wide acos_degrees(__float128 x);
+Wide atan_degrees(__float128 x);
+Wide atan2_degrees(__float128 y, __float128 x);
+// cot of radians, |x| <= 2^40.
+Wide cot_radians(__float128 x);
+// 10^x, |x| <= 5000.
+Wide power_of_ten(__float128 x);
+// 10^(x + iy) = 10^x (cos(y ln 10) + i sin(y ln 10)), |x| <= 5000, |y| <= 2^20.
+void complex_power_of_ten(__float128 x, __float128 y, Wide &re, Wide &im);
+// x^n exactly (then cut to 512 bits); x nonzero when n < 0.
+Wide power(__float128 x, long n);
+// x * y exactly (then cut to 512 bits).
+Wide product(__float128 x, __float128 y);
+
+// The binary128 value nearest the reference (ties to even), with the
+// format's subnormals and overflow to infinity.
+__float128 nearest_quad(const Wide &ref);
+// |got - ref| in units of the last place of binary128 at ref (subnormal
+// places below the normal range): 0 for an infinity equal to a pole, and
+// infinity for any other mismatch of infinities or NaNs.
+double quad_ulps(__float128 got, const Wide &ref);
+
+}  // namespace kit

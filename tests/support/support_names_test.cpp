@@ -29,6 +29,9 @@ const char *const names[] = {
     "__remainderq", "__jnq", "__ynq", "__ldexpq", "__scalbnq", "__frexpq", "__llrintq", "__cabsq", "__ccosq",
     "__ccoshq", "__cexpq", "__clogq", "__clog10q", "__csinq", "__csinhq", "__csqrtq", "__ctanq", "__ctanhq",
     "__cpowq",
+    "sind", "cosd", "tand", "cotd", "asind", "acosd", "atand", "sindf", "cosdf", "tandf", "cotdf", "asindf",
+    "acosdf", "atandf", "__sindq", "__cosdq", "__tandq", "__cotdq", "__asindq", "__acosdq", "__atandq",
+    "__atand2q", "cotf", "cot", "__cotq", "__exp10q", "cexp10f", "cexp10", "__cexp10q", "__powiq",
 };
 
 std::string library_path() {

@@ -19,6 +19,7 @@ inline constexpr uint64_t convert_code_mask  = uint64_t{0xFF} << convert_code_sh
 inline constexpr uint64_t big_endian         = bit(16);
 inline constexpr uint64_t standard_semantics = bit(18);
 inline constexpr uint64_t advance_given      = bit(19);  // the first item is the ADVANCE= value
+inline constexpr uint64_t size_given         = bit(20);  // then the SIZE= variable (formatted READ)
 inline constexpr uint64_t eor_handled        = bit(21);  // EOR= present
 inline constexpr uint64_t fmt_option_22      = bit(22);
 inline constexpr uint64_t fmt_option_23      = bit(23);

@@ -55,8 +55,31 @@ static_assert(sizeof(ldir_isb) == kestle::isb::block_size, "the list-directed vi
 
 namespace kestle::ldir {
 
+// The work buffer of list-directed input: the characters of one value; a
+// complex pair keeps its two texts in its halves.
+inline constexpr int64_t work_size = 2050;
+inline constexpr int64_t work_most = work_size - 1;     // the longest character value
+inline constexpr int64_t work_half = work_size / 2;
+
+// ldir_value_flags: what the value at hand is (at most one of them)
+inline constexpr uint8_t val_null = 1u << 0;            // a null value: the element keeps its value
+inline constexpr uint8_t val_logical = 1u << 1;         // T, F, .T, .F ...: the field is the letter
+inline constexpr uint8_t val_integer = 1u << 2;         // a numeric token without decimal character or exponent
+inline constexpr uint8_t val_number = 1u << 3;          // a numeric token
+inline constexpr uint8_t val_pair = 1u << 4;            // a complex pair: its texts in the saved texts
+inline constexpr uint8_t val_string = 1u << 5;          // a character value in the work buffer
+
 // ldir_scan_flags
 inline constexpr uint8_t scan_slash = 1u << 0;          // a slash ended the input: the statement's items stop
+inline constexpr uint8_t scan_undelimited = 1u << 1;    // the string at hand had no delimiters
+
+// ldir_position_flags
+inline constexpr uint8_t pos_value_open = 1u << 0;      // a value was taken: the next separator only ends it
+inline constexpr uint8_t pos_new_record = 1u << 1;      // a record was started and nothing taken from it yet
+
+// ldir_token_flags
+inline constexpr uint8_t tok_decimal = 1u << 0;         // the token (the pair's real part) held a decimal character
+inline constexpr uint8_t tok_decimal_imag = 1u << 1;    // the pair's imaginary part held one
 
 // ldir_out_flags
 inline constexpr uint8_t out_leading_blank = 1u << 0;   // the record still owes its leading blank

@@ -25,6 +25,7 @@ inline constexpr int recursive_io          = 40;
 inline constexpr int insufficient_vm       = 41;
 inline constexpr int invalid_argument      = 48;
 inline constexpr int input_conversion      = 64;
+inline constexpr int list_syntax           = 59;   // "list-directed I/O syntax error, unit %d, file %s"
 inline constexpr int output_conversion     = 63;
 inline constexpr int floating_invalid      = 65;
 inline constexpr int keyboard_interrupt    = 69;
@@ -86,6 +87,40 @@ inline constexpr int file_name_error       = 43;   // "file name specification e
 inline constexpr int endian_syntax         = 96;   // "F_UFMTENDIAN environment variable was ignored:erroneous syntax"
 inline constexpr int scratch_file_ignored  = 530;  // "FILE= specifier ignored when STATUS has value SCRATCH" (info)
 
+// ---- opening a file and the attributes of a new connection ----
+inline constexpr int access_denied         = 9;    // "permission to access file denied, unit %d, file %s"
+inline constexpr int file_exists           = 10;   // "cannot overwrite existing file, unit %d, file %s"
+inline constexpr int open_failure          = 30;   // "open failure, unit %d, file %s"
+inline constexpr int inconsistent_recl     = 37;   // "inconsistent record length, unit %d, file %s"
+inline constexpr int no_such_device        = 42;   // "no such device, unit %d, file %s"
+inline constexpr int inconsistent_org      = 51;   // "inconsistent file organization, unit %d, file %s"
+inline constexpr int cannot_stat           = 108;  // "cannot stat file, unit %d, file %s"
+inline constexpr int recl_on_stream        = 112;  // "RECL= specifier may not be applied to stream access file, ..."
+inline constexpr int threshold_syntax      = 119;  // "The FORT_BUFFERING_THRESHOLD environment variable has erroneous syntax"
+inline constexpr int needs_seek            = 120;  // "operation requires seek ability, unit %d, file %s"
+inline constexpr int file_locked           = 269;  // "Another process has this file locked for shared/exclusive use, ..."
+inline constexpr int share_conflict        = 270;  // "A SHARE= lock request in an OPEN statement is incompatible with ..."
+inline constexpr int segmented_recl        = 531;  // "SEGMENTED record length includes control bytes, must be greater than 4, ..."
+inline constexpr int dialect_status        = 570;  // "illegal STATUS value"
+inline constexpr int dialect_mode          = 571;  // "illegal MODE value"
+inline constexpr int dialect_access        = 572;  // "illegal ACCESS value"
+inline constexpr int dialect_blank         = 573;  // "illegal BLANK value"
+inline constexpr int dialect_form          = 574;  // "illegal FORM value"
+inline constexpr int dialect_recl_missing  = 577;  // "illegal record number"
+inline constexpr int dialect_recl          = 581;  // "illegal RECL value"
+inline constexpr int dialect_access_denied = 600;  // "access not allowed"
+inline constexpr int dialect_file_exists   = 601;  // "file already exists"
+inline constexpr int dialect_not_found     = 602;  // "file not found"
+inline constexpr int too_many_files        = 603;  // "too many open files"
+inline constexpr int dialect_position      = 748;  // "Illegal POSITION value"
+inline constexpr int dialect_action        = 749;  // "Illegal ACTION value"
+inline constexpr int dialect_delim_unformatted = 750;  // "DELIM= specifier not allowed for an UNFORMATTED file"
+inline constexpr int dialect_delim         = 751;  // "Illegal DELIM value"
+inline constexpr int dialect_pad_unformatted = 752;    // "PAD= specifier not allowed for an UNFORMATTED file"
+inline constexpr int dialect_pad           = 753;  // "illegal PAD value"
+inline constexpr int dialect_carriage      = 754;  // "illegal CARRIAGECONTROL value"
+inline constexpr int recl_not_positive     = 769;  // "RECL value must be a positive number" (warning)
+
 // ---- the statement protocol: specifiers, items, the statement frame ----
 inline constexpr int record_number_range   = 25;   // "record number outside range, unit %d, file %s"
 inline constexpr int open_keyword_value    = 45;   // "keyword value error in OPEN statement, ..."
@@ -126,6 +161,16 @@ inline constexpr int write_to_self         = 768;  // "Internal file write-to-se
 inline constexpr int no_data_edit          = 105;  // "there is no data-edit-descriptor to match a data-item in the I/O list, ..."
 inline constexpr int dt_format_required    = 125;  // "A derived type variable in this statement requires a DT format specifier ..."
 
+// ---- the input record layer and formatted READ ----
+inline constexpr int record_too_long       = 22;   // "input record too long, unit %d, file %s"
+inline constexpr int nonexistent_record    = 36;   // "attempt to access non-existent record, unit %d, file %s"
+inline constexpr int read_error            = 39;   // "error during read, unit %d, file %s"
+inline constexpr int file_buffer_memory    = 98;   // "cannot allocate memory for the file buffer - out of memory, ..."
+inline constexpr int read_after_nonadvancing_write = 126;
+inline constexpr int size_not_integer      = 763;  // "SIZE specifier must be integer type"
+inline constexpr int image_reads_star      = 781;  // "Only image 1 may read from unit '*'"
+inline constexpr int eor_with_advance_yes  = 784;  // "EOR= must not be specified when the specifier ADVANCE='YES' also appears."
+
 // Signals and floating-point traps.
 inline constexpr int floating_overflow       = 72;
 inline constexpr int floating_divide_by_zero = 73;
@@ -142,6 +187,21 @@ inline constexpr int not_allocated           = 153;  // "allocatable array or po
 inline constexpr int cannot_deallocate       = 173;
 inline constexpr int array_size_overflow     = 179;
 inline constexpr int coarray_by_assignment   = 195;
+inline constexpr int pointer_not_associated  = 122;  // "invalid attempt to assign into a pointer that is not associated"
+inline constexpr int scalar_to_unallocated   = 123;  // "attempt to assign a scalar to an unallocated allocatable array"
+inline constexpr int incompatible_types      = 189;  // "LHS and RHS of an assignment statement have incompatible types"
+inline constexpr int source_not_allocated    = 190;  // "for allocate(source=), source needs to be allocated"
+inline constexpr int array_not_allocated     = 585;  // "array not allocated" (dynamic COMMON)
+inline constexpr int uninitialised_pointer   = 659;  // "Reference to uninitialised POINTER"
+inline constexpr int no_array_temporary      = 718;  // "Cannot allocate array temporary - out of memory"
+inline constexpr int shape_mismatch          = 747;  // "Shape mismatch: Dimension %d extents are %d and %d"
+// Texts of the dynamic COMMON reports (severity 1, used as texts only).
+inline constexpr int dyncom_allocation_failed = 506;
+inline constexpr int dyncom_current_size     = 508;
+inline constexpr int dyncom_declared_size    = 509;
+inline constexpr int dyncom_error            = 515;  // "%sAllocate Dynamic Common Error - %s"
+inline constexpr int dyncom_allocation_failure = 516;
+inline constexpr int dyncom_inconsistent     = 517;
 
 }  // namespace kestle::msg
 
