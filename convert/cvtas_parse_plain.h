@@ -25,17 +25,20 @@ inline unsigned digit_of(char c) { return static_cast<unsigned>(static_cast<unsi
 // the digits of a word found by bit tricks and converted by three
 // multiplications instead of a chain of eight.
 [[gnu::always_inline]] inline const char *digit_run(const char *p, const char *end, uint64_t &w) {
-    while (end - p >= 8) {
-        uint64_t v;
-        __builtin_memcpy(&v, p, 8);                 // the first character in the low byte
-        const uint64_t dv = v - 0x3030303030303030ull;
-        const uint64_t not_digit = text_words::non_digit_bytes(v);
-        const int n = not_digit ? __builtin_ctzll(not_digit) >> 3 : 8;
-        if (n == 0) return p;
-        // The n digits moved to the top bytes, zeros before them.
-        w = w * cvtas_pten_word[n] + text_words::eight_digit_value(n == 8 ? dv : dv << (8 * (8 - n)));
-        p += n;
-        if (n < 8) return p;
+    // The words' constants only where a word is read (short runs never load them).
+    if (end - p >= 8) {
+        do {
+            uint64_t v;
+            __builtin_memcpy(&v, p, 8);                 // the first character in the low byte
+            const uint64_t dv = v - 0x3030303030303030ull;
+            const uint64_t not_digit = text_words::non_digit_bytes(v);
+            const int n = not_digit ? __builtin_ctzll(not_digit) >> 3 : 8;
+            if (n == 0) return p;
+            // The n digits moved to the top bytes, zeros before them.
+            w = w * cvtas_pten_word[n] + text_words::eight_digit_value(n == 8 ? dv : dv << (8 * (8 - n)));
+            p += n;
+            if (n < 8) return p;
+        } while (end - p >= 8);
     }
     unsigned dg;
     while (p < end && (dg = digit_of(*p)) < 10) {
