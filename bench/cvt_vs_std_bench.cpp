@@ -11,15 +11,17 @@
 //   i12_out   I12 of an INTEGER(4)               std::to_chars, right-justified in 12
 //   i12_in    I12 field to INTEGER(4)            blanks skipped, std::from_chars
 //
-// Timing: the pairs interleave on a shared machine, so read the ratios of
-// the medians, which the end of the run prints:
+// The samples are bench_common.h's, two seeds each.  Timing: the pairs
+// interleave on a shared machine, so read the ratios of the medians, which
+// the end of the run prints:
 //   cvt_vs_std_bench --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true
 //
 // Instructions: `--count` converts every input once per side, each pass
 // dumped apart under callgrind, and prints nothing itself:
 //   valgrind --tool=callgrind --callgrind-out-file=cvs.out cvt_vs_std_bench --count
-//   grep -h -E '^(desc: Trigger|totals)' cvs.out.*
-// (each "totals" over 8,192 is the instructions per value of that pass).
+//   grep -h -E '^(desc: Trigger|summary)' cvs.out.*
+// (each "summary" over 8,192 is the instructions per value of that pass,
+// the loop and the call of the conversion included).
 
 #include <benchmark/benchmark.h>
 #include <valgrind/callgrind.h>
