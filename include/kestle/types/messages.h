@@ -83,7 +83,7 @@ inline constexpr int end_of_record         = 758;
 inline constexpr int free_failed           = 762;  // "Error freeing internal data structure."
 
 // ---- file names and the byte-order and terminator options of a connection ----
-inline constexpr int file_name_error       = 43;   // "file name specification error, unit %d, file %s"
+inline constexpr int file_name_error       = 43;   // the file name error of the open procedure (message 43)
 inline constexpr int endian_syntax         = 96;   // "F_UFMTENDIAN environment variable was ignored:erroneous syntax"
 inline constexpr int scratch_file_ignored  = 530;  // "FILE= specifier ignored when STATUS has value SCRATCH" (info)
 
