@@ -247,11 +247,12 @@ template <class Tr>
     const uint64_t kept = hi >> drop, r = hi & ((1ULL << drop) - 1);
     constexpr uint64_t half = 1ULL << (drop - 1), full = (1ULL << drop) - 1;
     const uint64_t err = static_cast<uint64_t>(pw.rounded) + 2;
-    unsigned code = (opts >> 22) & 7;
-    if (code == 0 && !(opts & CVTAS_IN_EXTENDED)) code = 6;
+    // Code 0 is nearest with either ties rule (even under the extended bit,
+    // away without it); r lies clear of one half there, so the rule never
+    // matters and above one half rounds up.  The directed codes take the mask.
+    const unsigned code = (opts >> 22) & 7;
     const bool nearest = code == 0 || code >= 6;
     if (nearest ? (r + err >= half && r <= half + err) : (r <= err || r >= full - err)) return false;
-    // Nearest: r lies clear of one half, so above it rounds up, whatever the ties rule.
     const unsigned up = nearest ? r >= half
                                 : (cvtas_round_up_mask[code] >> (8 * neg + 4 + 2 * (kept & 1) + (r >= half))) & 1;
     const uint64_t enc = (static_cast<uint64_t>(E - Tr::emin) << Tr::frac_bits) + kept + up;
