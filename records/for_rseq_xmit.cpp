@@ -168,8 +168,9 @@ int32_t transfer(call_state &s) {
 int32_t end_statement(call_state &s) {
     LUB &u = s.u;
     if (const int32_t r = read_pending_record(u, nullptr, 0)) return for__stmt_error(&u, 1, r, r);
-    // A child leaves the record open for its parent.
-    if (in_child(u)) return 0;
+    // A child leaves the record open for its parent and ends as every
+    // statement ends: the dispatch gives the parent its hold back.
+    if (in_child(u)) return for__stmt_end(&u);
     if (record_goes_on(u))
         if (const int32_t r = skip_record_rest(u, s.skip != 0)) return for__stmt_error(&u, 1, r, r);
     if (u.lub_a_cur != nullptr && u.lub_a_buf != nullptr) u.lub_file_pos = file_offset(u, u.lub_a_cur);
@@ -207,7 +208,7 @@ int32_t read_items(io_block *blk, const int8_t *items, const uint64_t *args, boo
         if (s.item.type == tc_udio) {
             if ((r = read_pending_record(*lub, nullptr, 0)) != 0) return for__stmt_error(lub, 1, r, r);
             lub->lub_data_transferred = 1;
-            if ((r = for__udio_uf(lub, &s.item, 1)) != 0) return r;
+            if ((r = for__udio_uf(lub, &s.item, /*checks=*/1)) != 0) return r;
             continue;
         }
         if ((r = transfer(s)) != 0) {

@@ -143,7 +143,7 @@ int32_t for_write_seq_xmit(io_block *blk, const int8_t *items, const uint64_t *a
             return for__stmt_end(lub);
         }
         if (s.item.type == tc_udio) {
-            if ((r = for__udio_uf(lub, &s.item, 1)) != 0) return r;
+            if ((r = for__udio_uf(lub, &s.item, /*checks=*/1)) != 0) return r;
             continue;
         }
         if (s.item.elem_size <= 0 || s.item.byte_len <= 0) continue;
