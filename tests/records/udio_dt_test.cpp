@@ -146,6 +146,32 @@ TEST(UdioDt, AnInternalFilesChildSeesUnitMinus6) {
     EXPECT_EQ(kit::udio::calls()[0].v_base(), 0u) << "an internal parent's empty v_list has base 0";
 }
 
+// The internal file's unit goes with its failed statement; the message's
+// variable of the library goes after it.
+TEST(UdioDt, AFailingChildOfAnInternalFile) {
+    char file[8];
+    kit::udio::on_call([](const Child &c) { c.fail(5, "bad"); });
+    T t{};
+    for (const bool with_iomsg : {false, true}) {
+        SCOPED_TRACE(with_iomsg);
+        kit::Items items;
+        items.chars(file, sizeof file);
+        dt_value(items, t).end();
+        kit::IoBlock blk;
+        const kit::CharFormat f("(DT)");
+        std::string msg(10, '-');
+        kit::TransferKeys keys;
+        keys.iomsg(msg.data(), 10);
+        const int32_t status =
+            with_iomsg ? for_write_int_fmt(blk, kit::flags({iostat, cf::char_format, cf::has_key_list}), items.items(),
+                                           items.args(), f.get(), keys.desc(), keys.args())
+                       : for_write_int_fmt(blk, iostat | cf::char_format, items.items(), items.args(), f.get());
+        EXPECT_EQ(status, 5);
+        EXPECT_EQ(blk.blk.io_lub, nullptr);
+        EXPECT_EQ(msg, with_iomsg ? "bad       " : "----------");
+    }
+}
+
 TEST(UdioDt, AReadingChildContinuesTheParentsRecord) {
     wfmt::File f;
     kit::write_file(f.path, "  1xy  2\n  9\n");
