@@ -64,14 +64,19 @@ int32_t child_result(LUB &u, const child_outcome &c) {
     }
     // Releasing an internal file's own unit frees it.
     const bool unit_goes = u.lub_unit == unit::internal && u.lub_child_depth == 0;
+    // An asynchronous worker's error is delivered later, by WAIT.
+    const bool delivered_now = u.lub_a_aio_ctl == nullptr;
     const int32_t r = for__stmt_error(&u, 1, msg::udio_error, s);
-    if (allocated != nullptr) {
-        if (!unit_goes && u.lub_a_iomsg == allocated) {
+    if (!unit_goes && delivered_now) {
+        // The child's text belonged to this statement's IOMSG=: a later
+        // statement's own error fills its variable again.
+        u.lub_child_iomsg = 0;
+        if (allocated != nullptr && u.lub_a_iomsg == allocated) {
             u.lub_a_iomsg = nullptr;
             u.lub_iomsg_len = 0;
         }
-        for__free_vm(allocated);
     }
+    for__free_vm(allocated);
     return r;
 }
 

@@ -215,7 +215,6 @@ TEST(UdioDt, TheChildsMessageReachesTheParentsIomsgBlankPadded) {
     dt_value(items, t).end();
     EXPECT_EQ(write_keys(iostat, items, "(DT)", keys), 5);
     EXPECT_EQ(msg, "bad" + std::string(297, ' '));
-    EXPECT_EQ(f.lub->lub_child_iomsg, 1);
     // A message that fills the whole buffer is taken whole and no further.
     kit::udio::on_call([](const Child &c) { c.fail(6, std::string(200, 'm')); });
     kit::TransferKeys keys2;
@@ -224,6 +223,14 @@ TEST(UdioDt, TheChildsMessageReachesTheParentsIomsgBlankPadded) {
     dt_value(again, t).end();
     EXPECT_EQ(write_keys(iostat, again, "(DT)", keys2), 6);
     EXPECT_EQ(msg, std::string(200, 'm') + std::string(100, ' '));
+    // The next statement's own error fills its IOMSG= again.
+    kit::TransferKeys keys3;
+    keys3.iomsg(msg.data(), 300);
+    const float x = 1.5f;
+    kit::Items mismatch;
+    mismatch.ref(tc_real4, &x).end();
+    EXPECT_EQ(write_keys(iostat, mismatch, "(I5)", keys3), 61);
+    EXPECT_EQ(msg.substr(0, 29), "format/variable-type mismatch");
 }
 
 // Without IOMSG= the library keeps the child's message in a variable of its
