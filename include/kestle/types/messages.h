@@ -121,6 +121,12 @@ inline constexpr int dialect_pad           = 753;  // "illegal PAD value"
 inline constexpr int dialect_carriage      = 754;  // "illegal CARRIAGECONTROL value"
 inline constexpr int recl_not_positive     = 769;  // "RECL value must be a positive number" (warning)
 
+// ---- asynchronous transfer, WAIT and the file name prompt ----
+inline constexpr int async_not_allowed     = 101;  // "Asynchronous data transfer statement is not allowed to this unit, ..."
+inline constexpr int id_out_of_range       = 102;  // "ID value is out of range, unit %d, file %s"
+inline constexpr int prompt_missing_name   = 523;  // "File name missing or blank - please enter file name"
+inline constexpr int prompt_unit           = 524;  // "UNIT %d? "
+
 // ---- the statement protocol: specifiers, items, the statement frame ----
 inline constexpr int record_number_range   = 25;   // "record number outside range, unit %d, file %s"
 inline constexpr int open_keyword_value    = 45;   // "keyword value error in OPEN statement, ..."
@@ -222,4 +228,16 @@ inline constexpr int zone_too_short        = 177;
 inline constexpr int destination_too_small = 765;  // "Destination string too small for result"
 inline constexpr int empty_arg             = 766;  // "Empty arg in retrieved command"
 inline constexpr int env_not_defined       = 767;  // "Environment variable is not defined"
+}  // namespace kestle::msg
+
+// ---- the positioning statements: BACKSPACE, REWIND, UNLOCK ----
+namespace kestle::msg {
+inline constexpr int rewind_error          = 20;   // "REWIND error, unit %d, file %s"
+inline constexpr int backspace_error       = 23;   // "BACKSPACE error, unit %d, file %s"
+inline constexpr int segmented_format      = 35;   // "segmented record format error, unit %d, file %s"
+inline constexpr int backspace_ufmt_stream = 113;  // "BACKSPACE statement may not be applied to unformatted stream ..."
+inline constexpr int needs_disk_iostat     = 264;  // the IOSTAT value of 23 on a file that cannot be positioned
+inline constexpr int needs_sequential_iostat = 265;  // the IOSTAT value of 23 on a file not sequential
+inline constexpr int backspace_in_child    = 276;  // "BACKSPACE operation is forbidden while in child IO"
+inline constexpr int rewind_in_child       = 278;  // "REWIND operation is forbidden while in child IO"
 }  // namespace kestle::msg
