@@ -92,6 +92,20 @@ TEST(UdioDt, TheChildGetsTheIotypeAndVListAndWritesIntoTheRecord) {
     EXPECT_EQ(c.iomsg_first, '\0');
 }
 
+// Each value under DT had its data edit descriptor: the format reverts to
+// a new record for the second one instead of ending with 105.
+TEST(UdioDt, TheFormatRevertsForTheNextValue) {
+    wfmt::File f;
+    kit::udio::on_call([](const Child &c) { *c.iostat = child_write(c, "xy"); });
+    T t{}, u{};
+    kit::Items items;
+    dt_value(dt_value(items, t), u).end();
+    ASSERT_EQ(write(iostat, items, "(DT)"), 0);
+    EXPECT_EQ(f.text(), "xy\nxy\n");
+    ASSERT_EQ(kit::udio::calls().size(), 2u);
+    EXPECT_EQ(kit::udio::calls()[1].value, &u);
+}
+
 TEST(UdioDt, VListsAndIotypes) {
     // The DT items in the run-time layout: the type text and the v-list text.
     struct Case {
