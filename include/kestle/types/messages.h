@@ -163,6 +163,12 @@ inline constexpr int too_much_data         = 67;   // the IOSTAT value of a WRIT
 inline constexpr int exceeds_recl          = 97;   // "write exceeds the record length of the file, unit %d, file %s"
 inline constexpr int write_to_self         = 768;  // "Internal file write-to-self; undefined results" (warning)
 
+// ---- namelist READ ----
+inline constexpr int nml_syntax            = 17;   // "syntax error in NAMELIST input, unit %d, file %s"
+inline constexpr int nml_too_many          = 18;   // "too many values for NAMELIST variable, unit %d, file %s"
+inline constexpr int nml_bad_reference     = 19;   // "invalid reference to variable in NAMELIST input, unit %d, file %s"
+inline constexpr int nml_position          = 514;  // ", line %s, position %d" (added to a namelist READ's message)
+
 // ---- formatted output ----
 inline constexpr int no_data_edit          = 105;  // "there is no data-edit-descriptor to match a data-item in the I/O list, ..."
 inline constexpr int dt_format_required    = 125;  // "A derived type variable in this statement requires a DT format specifier ..."
