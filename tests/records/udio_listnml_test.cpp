@@ -20,6 +20,7 @@
 #include "tests/kit/io.h"
 #include "tests/kit/items.h"
 #include "tests/kit/temp_dir.h"
+#include "tests/kit/transfer_keys.h"
 #include "tests/kit/udio.h"
 #include "tests/listnml/lis_unit.h"
 
@@ -80,6 +81,32 @@ TEST(UdioList, AWritingChildsTextLandsInTheParentsRecord) {
     EXPECT_EQ(kit::udio::calls()[0].value, &t);
     // The record's leading blank, then the child's text.
     EXPECT_EQ(kit::read_file(path), " xy\n");
+}
+
+// The child's statement inherits the parent's DECIMAL= mode and ends
+// without taking it away; the parent's own end does.
+TEST(UdioList, TheParentsStatementModeLastsAsLongAsTheParent) {
+    kit::TempDir dir;
+    const std::string path = dir.file("d.txt");
+    ASSERT_NE(lis_test::open_unit(unit, path), nullptr);
+    kit::udio::on_call([](const Child &c) { *c.iostat = child_list(c, true); });
+    T t{1, 2};
+    const float half = 0.5f;
+    kit::Items items;
+    items.udio(kit::udio::formatted(), &t).ref(tc_real4, &half).end();
+    kit::TransferKeys keys;
+    keys.decimal("COMMA");
+    kit::IoBlock blk;
+    ASSERT_EQ(lis_test::write(blk, unit, iostat, items, keys), 0);
+    kit::Items again;
+    again.ref(tc_real4, &half).end();
+    kit::IoBlock blk2;
+    ASSERT_EQ(lis_test::write(blk2, unit, iostat, again), 0);
+    const std::string text = kit::read_file(path);
+    const size_t line = text.find('\n');
+    ASSERT_NE(line, std::string::npos) << text;
+    EXPECT_NE(text.substr(0, line).find("0,5"), std::string::npos) << text;
+    EXPECT_NE(text.substr(line).find("0.5"), std::string::npos) << text;
 }
 
 TEST(UdioList, AReadingChildContinuesTheParentsRecord) {
