@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kestle/records.h"
 #include "kestle/types/control_flags.h"
@@ -335,6 +336,34 @@ TEST(UdioUnformatted, ADirectAccessParentDeliversTheChildsStatus) {
     EXPECT_TRUE(r.exited && r.status == 127) << describe(r);
     EXPECT_NE(r.err.find("(127): User Defined I/O procedure returned error 5, message: 'bad'"), std::string::npos)
         << describe(r);
+}
+
+}  // namespace
+
+namespace {
+
+// A record too long for the buffer goes to the file in pieces before the
+// child runs: the child's bytes and the rest still make the one record that
+// the same values give without a child.
+TEST(UdioUnformatted, AChildAfterALongItemContinuesTheSameRecord) {
+    kit::TempDir dir;
+    std::vector<int32_t> big(100000);
+    for (size_t k = 0; k < big.size(); ++k) big[k] = static_cast<int32_t>(k * 2654435761u);
+    T t{7, -8};
+    int32_t j = 4;
+    const auto bytes = static_cast<int64_t>(big.size() * 4);
+    kit::udio::on_call([](const Child &c) { *c.iostat = components(c, true); });
+    ASSERT_NE(kit::connect_unit(10, unformatted(dir.file("child.dat"))), nullptr);
+    kit::Items with_child;
+    with_child.run(tc_int4, big.data(), bytes).udio(kit::udio::unformatted(), &t).ref(tc_int4, &j).end();
+    ASSERT_EQ(write(10, with_child), 0);
+    ASSERT_NE(kit::connect_unit(11, unformatted(dir.file("plain.dat"))), nullptr);
+    kit::Items plain;
+    plain.run(tc_int4, big.data(), bytes).ref(tc_int4, &t.a).ref(tc_int4, &t.b).ref(tc_int4, &j).end();
+    ASSERT_EQ(write(11, plain), 0);
+    const std::string a = kit::read_file(dir.file("child.dat")), b = kit::read_file(dir.file("plain.dat"));
+    EXPECT_EQ(a.size(), b.size());
+    EXPECT_TRUE(a == b);
 }
 
 }  // namespace
