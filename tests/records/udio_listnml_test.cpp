@@ -145,8 +145,25 @@ TEST(UdioList, AnInternalFilesChildSeesUnitMinus6) {
     EXPECT_EQ(std::string(file, sizeof file), field3 + field4 + std::string(16, ' '));
 }
 
-// The namelist READ is not built yet: its dispatch is called as it will
-// call it, on a unit a statement holds.
+TEST(UdioList, AReadingChildOfAnInternalFile) {
+    char file[] = "12 34 56";
+    kit::udio::on_call([](const Child &c) { *c.iostat = child_list(c, false); });
+    T t{};
+    int32_t k = 0;
+    kit::Items items;
+    items.chars(file, sizeof file - 1).udio(kit::udio::formatted(), &t).ref(tc_int4, &k).end();
+    kit::IoBlock blk;
+    ASSERT_EQ(for_read_int_lis(blk, iostat, items.items(), items.args()), 0);
+    ASSERT_EQ(kit::udio::calls().size(), 1u);
+    expect_list_directed_call(kit::udio::calls()[0], -6);
+    EXPECT_EQ(t.a, 12);
+    EXPECT_EQ(t.b, 34);
+    EXPECT_EQ(k, 56);
+    EXPECT_EQ(blk.blk.io_lub, nullptr);
+}
+
+// The namelist READ of derived-type objects is not built yet: the dispatch
+// is called as it will call it, on a unit a statement holds.
 TEST(UdioNamelist, TheChildGetsNamelistAndAnEmptyVListWithAllBitsSet) {
     kit::TempDir dir;
     ASSERT_NE(lis_test::open_unit(unit, dir.file("n.txt")), nullptr);
