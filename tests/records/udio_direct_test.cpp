@@ -16,6 +16,7 @@
 #include "tests/kit/temp_dir.h"
 #include "tests/kit/udio.h"
 #include "tests/records/direct_units.h"
+#include "tests/records/udio_unhandled.h"
 
 namespace {
 
@@ -110,20 +111,12 @@ TEST(UdioDirect, TheChildsStatusEndsTheParentAndFreesTheUnit) {
         EXPECT_EQ(direct_test::read_rec(unit, 1, next), 0);
         EXPECT_EQ(back, 3);
     }
-    const kit::ChildResult r = kit::run_child(
-        [&] {
-            kit::udio::on_call([](const Child &c) { c.fail(5, "bad"); });
-            T t{};
-            kit::Items items;
-            items.udio(kit::udio::unformatted(), &t).end();
-            direct_test::read_rec(unit, 1, items, 0);
-            _exit(0);
-        },
-        kit::with_env({{"FOR_DISABLE_STACK_TRACE", "yes"}}));
-    EXPECT_TRUE(r.exited && r.status == 127) << describe(r);
-    EXPECT_NE(r.err.find("viruvi: severe (127): User Defined I/O procedure returned error 5, message: 'bad'"),
-              std::string::npos)
-        << describe(r);
+    udio_test::expect_unhandled_child_error([&] {
+        T t{};
+        kit::Items items;
+        items.udio(kit::udio::unformatted(), &t).end();
+        direct_test::read_rec(unit, 1, items, 0);
+    });
 }
 
 TEST(UdioDirect, AChildStatementWithRecGets271) {

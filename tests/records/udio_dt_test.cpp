@@ -21,6 +21,7 @@
 #include "tests/kit/transfer_keys.h"
 #include "tests/kit/udio.h"
 #include "tests/kit/units.h"
+#include "tests/records/udio_unhandled.h"
 
 namespace {
 
@@ -264,20 +265,12 @@ TEST(UdioDt, AThousandFailingChildrenLeaveNothingBehind) {
 
 TEST(UdioDt, AnUnhandledChildErrorPrintsItsMessage) {
     wfmt::File f;
-    const kit::ChildResult r = kit::run_child(
-        [&] {
-            kit::udio::on_call([](const Child &c) { c.fail(5, "bad"); });
-            T t{};
-            kit::Items items;
-            dt_value(items, t).end();
-            write(0, items, "(DT)");
-            _exit(0);
-        },
-        wfmt::quiet());
-    EXPECT_TRUE(r.exited && r.status == 127) << describe(r);
-    EXPECT_NE(r.err.find("viruvi: severe (127): User Defined I/O procedure returned error 5, message: 'bad'"),
-              std::string::npos)
-        << describe(r);
+    udio_test::expect_unhandled_child_error([&] {
+        T t{};
+        kit::Items items;
+        dt_value(items, t).end();
+        write(0, items, "(DT)");
+    });
 }
 
 // The child's statement has no IOSTAT= and no IOMSG=: its stamping must not

@@ -22,6 +22,7 @@
 #include "tests/kit/transfer_keys.h"
 #include "tests/kit/udio.h"
 #include "tests/kit/units.h"
+#include "tests/records/udio_unhandled.h"
 
 namespace {
 
@@ -231,21 +232,13 @@ TEST(UdioUnformatted, ChildResultsBecomeTheParentsStatus) {
 TEST(UdioUnformatted, AnUnhandledChildErrorIsMessage127) {
     kit::TempDir dir;
     const std::string path = dir.file("e.dat");
-    const kit::ChildResult r = kit::run_child(
-        [&] {
-            kit::connect_unit(10, unformatted(path));
-            kit::udio::on_call([](const Child &c) { c.fail(5, "bad"); });
-            T t{};
-            kit::Items w;
-            w.udio(kit::udio::unformatted(), &t).end();
-            write(10, w, 0);
-            _exit(0);
-        },
-        kit::with_env({{"FOR_DISABLE_STACK_TRACE", "yes"}}));
-    EXPECT_TRUE(r.exited && r.status == 127) << describe(r);
-    EXPECT_NE(r.err.find("viruvi: severe (127): User Defined I/O procedure returned error 5, message: 'bad'"),
-              std::string::npos)
-        << describe(r);
+    udio_test::expect_unhandled_child_error([&] {
+        kit::connect_unit(10, unformatted(path));
+        T t{};
+        kit::Items w;
+        w.udio(kit::udio::unformatted(), &t).end();
+        write(10, w, 0);
+    });
 }
 
 TEST(UdioUnformatted, TheDescriptorOfAClass12ItemIsMarkedAgain) {
@@ -323,19 +316,12 @@ TEST(UdioUnformatted, ADirectAccessParentDeliversTheChildsStatus) {
         if (status == 0) for__release_lun(10);
         EXPECT_EQ(u->lub_stmt_active, 0) << "the unit was released";
     }
-    const kit::ChildResult r = kit::run_child(
-        [&] {
-            kit::udio::on_call([](const Child &c) { c.fail(5, "bad"); });
-            LUB *u = nullptr;
-            for__acquire_lun(10, &u, nullptr, sk_read);
-            u->lub_err_handled = 0;
-            for__udio_uf(u, &item, 0);
-            _exit(0);
-        },
-        kit::with_env({{"FOR_DISABLE_STACK_TRACE", "yes"}}));
-    EXPECT_TRUE(r.exited && r.status == 127) << describe(r);
-    EXPECT_NE(r.err.find("(127): User Defined I/O procedure returned error 5, message: 'bad'"), std::string::npos)
-        << describe(r);
+    udio_test::expect_unhandled_child_error([&] {
+        LUB *u = nullptr;
+        for__acquire_lun(10, &u, nullptr, sk_read);
+        u->lub_err_handled = 0;
+        for__udio_uf(u, &item, 0);
+    });
 }
 
 }  // namespace
