@@ -51,29 +51,27 @@ TEST(FormattedRewrite, UnitsNotForFormattedDirectAccessGive31) {
     }
 }
 
-TEST(FormattedRewrite, ReadOnlyUnitGives47AndKeepsItsFile) {
-    kit::TempDir dir;
-    Open o = formatted(dir.file("r.txt"), 4);
-    o.action = "READ";
-    kit::write_file(o.file, "abcd");
-    ASSERT_EQ(open_unit(u, o), 0);
-    kit::Items it = text("x");
-    EXPECT_EQ(rewrite(u, it, "(A)"), 47);
-    ASSERT_EQ(close_unit(u), 0);
-    EXPECT_EQ(kit::read_file(o.file), "abcd");
-}
-
-// A keyed unit's records are fixed: the record is written at its place.
-TEST(FormattedRewrite, KeyedUnitRewritesItsFixedRecord) {
-    kit::TempDir dir;
-    Open o = formatted(dir.file("k.txt"), 4);
-    o.access = "KEYED";
-    kit::write_file(o.file, "11112222");
-    ASSERT_EQ(open_unit(u, o), 0);
-    kit::Items it = text("xy");
-    ASSERT_EQ(rewrite(u, it, "(A)"), 0);
-    ASSERT_EQ(close_unit(u), 0);
-    EXPECT_EQ(kit::read_file(o.file), "xy  2222");
+// A READONLY unit refuses (47) and keeps its file; a keyed unit's records
+// are fixed, and the record is written at its place.
+TEST(FormattedRewrite, ReadOnlyAndKeyedUnits) {
+    struct Case {
+        const char *access;
+        const char *action;
+        int32_t status;
+        const char *after;
+    };
+    for (const Case c : {Case{"DIRECT", "READ", 47, "11112222"}, Case{"KEYED", nullptr, 0, "xy  2222"}}) {
+        kit::TempDir dir;
+        Open o = formatted(dir.file("k.txt"), 4);
+        o.access = c.access;
+        o.action = c.action;
+        kit::write_file(o.file, "11112222");
+        ASSERT_EQ(open_unit(u, o), 0);
+        kit::Items it = text("xy");
+        EXPECT_EQ(rewrite(u, it, "(A)"), c.status) << c.access;
+        ASSERT_EQ(close_unit(u), 0);
+        EXPECT_EQ(kit::read_file(o.file), c.after) << c.access;
+    }
 }
 
 TEST(FormattedRewrite, ReplacesTheRecordLastRead) {
