@@ -6,6 +6,7 @@
 // formatted WRITE on direct records.
 
 #include <cstdarg>
+#include <cstring>
 
 #include "format/fmt_direct.h"
 #include "format/fmt_output.h"
@@ -23,7 +24,7 @@ using namespace kestle;
 using namespace kestle::fmt_dir;
 
 constexpr int line_bad_rectype = 593;
-constexpr uint8_t rt_fixed = 1, rt_segmented = 3, rt_stream_crlf = 8;
+constexpr uint8_t rt_segmented = 3, rt_stream_crlf = 8;
 
 // The ISB of an output statement on direct records, and its format.  0 or
 // the delivered status.
