@@ -31,6 +31,8 @@ void fill_object(nml_object &o, const dsc_itm_info &v, const dsc_dims &dims) {
     o.pending_walk = 1;
 }
 
+}  // namespace
+
 // A component list in the descriptor (standard-semantics mode) passed
 // over: the type-60 item and the items it counts.
 int32_t skip_component_list(nml_cursor &c) {
@@ -45,7 +47,13 @@ int32_t skip_component_list(nml_cursor &c) {
     return 0;
 }
 
-}  // namespace
+void fill_level(nml_level &l, const dsc_itm_info &v, const dsc_dims &dims, const nml_cursor &after, bool std_mode) {
+    fill_object(l.obj, v, dims);
+    l.item = v;
+    l.list = after;
+    l.listed = std_mode && after.items[0] == tc_dt_open;
+    l.obj.derived = l.listed ? 1 : 0;
+}
 
 bool same_name(const char *a, int64_t alen, const char *b, int64_t blen, bool exact) {
     if (alen != blen) return false;
@@ -55,7 +63,27 @@ bool same_name(const char *a, int64_t alen, const char *b, int64_t blen, bool ex
     return true;
 }
 
-int32_t lookup_object(nml_read &r) {
+namespace {
+
+// A derived-type object: its reference read through the component
+// machinery, the context stack given back to where it stood.
+int32_t derived_reference(nml_read &r, const dsc_itm_info &value, const dsc_dims &dims, const nml_cursor &after,
+                          bool *again) {
+    LUB &u = *r.u;
+    nml_level top;
+    fill_level(top, value, dims, after, true);
+    r.stack_base = u.lub_nml_stack_top;
+    const int32_t e = for__proc_nlist_struct(r, top);
+    u.lub_nml_stack_top = r.stack_base;
+    r.level = &r.obj;
+    *again = e == 0;
+    return e;
+}
+
+}  // namespace
+
+int32_t lookup_object(nml_read &r, bool *again) {
+    r.level = &r.obj;
     r.lex.f77_upper_bounds = 1;
     r.lex.selector_period = r.lex.selector_percent = 0;
     r.values_taken = 0;
@@ -72,11 +100,10 @@ int32_t lookup_object(nml_read &r) {
         dsc_itm_info value;
         if (const int32_t e = for__desc_ret_item(&c.items, &c.args, &value, &dims)) return e;
         const bool listed = r.std_mode && c.items[0] == tc_dt_open;
+        if (match && listed) return derived_reference(r, value, dims, c, again);
         if (match) {
             fill_object(r.obj, value, dims);
             r.tok.target_type = static_cast<uint8_t>(value.type);
-            // Component paths of derived-type objects are not read yet.
-            if (listed) return msg::nml_syntax;
             return 0;
         }
         if (listed) {
