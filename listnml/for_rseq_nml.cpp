@@ -217,6 +217,7 @@ int32_t kestle::nml::for__get_next_state(nml_read &r, int32_t component_mode) {
     t.substring_lower = t.substring_upper = 0;
     t.null_flag = 0;
     t.component_mode = component_mode;
+    r.value_kind = value_none;
     r.prev_state = r.state;
     if (const int32_t e = for__nml_lex(r, r.state)) {
         r.state = st_error;

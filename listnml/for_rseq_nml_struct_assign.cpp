@@ -85,8 +85,11 @@ int32_t take(walk &w, const nml_object &o, char *element) {
     if (w.f.ended || w.f.null) return 0;
     const nml_token &t = w.r.tok;
     if ((t.cls == tk_char) != (o.type == tc_char)) return msg::input_conversion;
-    // A repeated value goes on only to places of the form it was converted for.
-    if (w.f.type != o.type) return msg::input_conversion;
+    // A repeated value going on to a component of another type is read for it again.
+    if (w.f.type != o.type) {
+        if (const int32_t e = reconvert_value(w.r, o.type)) return e;
+        w.f.type = static_cast<uint8_t>(o.type);
+    }
     return do_nml_copy(o, element, t);
 }
 

@@ -127,6 +127,14 @@ struct nml_read {
     nml_object obj;               // the object of the current reference
     nml_object *level;            // the level whose shape the lexer reads: obj, or a component
     int64_t stack_base;           // the context stack's top when the current reference began
+    // The text of the current token's value, kept so that a repeated value
+    // can go on to a component of another type: a number's characters (in
+    // the token buffer), or a logical value's letter.
+    uint8_t value_kind;           // value_none, value_number, value_letter
+    char value_letter;
+    const char *value_text;
+    int64_t value_len;
+    uint32_t value_lex;
     bool owns_stack;              // this statement took the context stack (and frees it)
     int64_t values_taken;         // values (and nulls) given to the current reference
     uint8_t state;
@@ -225,6 +233,12 @@ int32_t process_logical(nml_read &r);
 int32_t process_nondelim_char(nml_read &r, bool not_a_name);
 // A complex value after "(": 0 or a message.
 int32_t process_complex(nml_read &r);
+enum : uint8_t { value_none = 0, value_number = 1, value_letter = 2 };
+// The current token's value converted again, for an object of type code
+// tc: 0, or 64 when its text was not kept (a string or a complex pair
+// goes only to objects of the type it was read for), or the conversion's
+// message.
+int32_t reconvert_value(nml_read &r, int tc);
 // A quoted string after its quote: 0 or a message.
 int32_t process_quoted(nml_read &r, int quote);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kestle/types/items.h"
+#include "tests/kit/exact_oracle.h"
 #include "tests/listnml/nml_read.h"
 
 namespace {
@@ -235,6 +236,56 @@ TEST(NamelistReadDerived, APathDeeperThanTheStacksFirstSize) {
     kit::Group g("G");
     group(g);
     EXPECT_EQ(read(standard | iostat, g), 19);
+}
+
+}  // namespace
+
+namespace {
+
+uint64_t nearest(kit::Binary b, const char *text) {
+    return kit::binary_of_decimal(b, text, kit::Round::nearest_even).low;
+}
+
+// A repeat count going on to components of other types gives each the
+// value read for its own type.
+TEST(NamelistReadDerived, ARepeatedValueIsReadForEachComponentsType) {
+    struct M {
+        int32_t i;
+        double x;
+        float y;
+    };
+    struct Case {
+        const char *values;
+        int32_t status;
+        int32_t i;
+        const char *x, *y;   // decimal texts, read by the oracle; null: unchanged
+    } const cases[] = {
+        {"3*2.5", 0, 2, "2.5", "2.5"},
+        {"2*7, 1.5", 0, 7, "7", "1.5"},
+        {"1, 2*0.1", 0, 1, "0.1", "0.1"},
+        {"3*", 0, 9, nullptr, nullptr},
+        {"2*'a'", 64, 9, nullptr, nullptr},
+        {"1, 2*'a'", 64, 1, nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        Input in(std::string("&G M = ") + c.values + " /\n");
+        M m{9, -1.0, -1.0f};
+        kit::Group g("G");
+        g.derived("M", &m, sizeof m)
+            .ref("I", tc_int4, &m.i)
+            .ref("X", tc_real8, &m.x)
+            .ref("Y", tc_real4, &m.y)
+            .end_type()
+            .end();
+        EXPECT_EQ(read(standard | iostat, g), c.status) << c.values;
+        EXPECT_EQ(m.i, c.i) << c.values;
+        uint64_t xb;
+        uint32_t yb;
+        memcpy(&xb, &m.x, 8);
+        memcpy(&yb, &m.y, 4);
+        EXPECT_EQ(xb, nearest(kit::Binary::b64, c.x != nullptr ? c.x : "-1")) << c.values;
+        EXPECT_EQ(yb, static_cast<uint32_t>(nearest(kit::Binary::b32, c.y != nullptr ? c.y : "-1"))) << c.values;
+    }
 }
 
 }  // namespace
