@@ -56,6 +56,13 @@ void give_back_record_start(nml_read &r) {
 }
 
 int32_t fail(nml_read &r, int32_t n, int32_t iostat) {
+    if (r.ended) {
+        // A child procedure's error was delivered with the unit released: only our own buffer is left.
+        if (r.buf != nullptr) for__free_vm(r.buf);
+        r.buf = nullptr;
+        if (!r.internal) give_back_record_start(r);
+        return n;
+    }
     free_buffers(r);
     LUB *const u = r.u;
     const bool external = !r.internal;

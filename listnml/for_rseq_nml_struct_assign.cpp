@@ -15,6 +15,7 @@
 
 #include <cstring>
 
+#include "kestle/core.h"
 #include "kestle/records.h"
 #include "kestle/types/messages.h"
 #include "listnml/rseq_nml.h"
@@ -79,8 +80,50 @@ int32_t next_value(walk &w, int tc) {
     }
 }
 
+// A derived type with user-defined I/O: its child procedure reads the
+// value from the record, from where the lexer's look-ahead began.  The
+// context stack stays off the unit meanwhile, so that a namelist READ of
+// the child's own takes a stack of its own.  Afterwards the child's value
+// counts as a value just read.
+int32_t take_udio(walk &w, const nml_level &l, char *element) {
+    nml_read &r = w.r;
+    feed &f = w.f;
+    if (f.left > 0) {
+        // A null repeated leaves the object as it is; a value cannot go to it.
+        if (!f.null) return msg::nml_too_many;
+        --f.left;
+        return 0;
+    }
+    LUB &u = *r.u;
+    dsc_itm_info item = l.item;
+    item.addr = element;
+    return_pushback(r);
+    void *const stack = u.lub_a_nml_stack;
+    const int64_t cap = u.lub_nml_stack_cap, top = u.lub_nml_stack_top;
+    u.lub_a_nml_stack = nullptr;
+    u.lub_nml_stack_cap = 0;
+    u.lub_nml_stack_top = -1;
+    if (const int32_t e = for__udio_nml(&u, &item, 0)) {
+        // The error has ended the statement and released the unit.
+        r.ended = true;
+        if (r.owns_stack) for__free_vm(stack);
+        r.owns_stack = false;
+        return e;
+    }
+    u.lub_a_nml_stack = stack;
+    u.lub_nml_stack_cap = cap;
+    u.lub_nml_stack_top = top;
+    resume_after_child(r);
+    f.prev_class = tk_integer;
+    f.null = false;
+    r.state = st_value;
+    return 0;
+}
+
 // One element of a leaf takes the next value.
-int32_t take(walk &w, const nml_object &o, char *element) {
+int32_t take(walk &w, const nml_level &l, char *element) {
+    const nml_object &o = l.obj;
+    if (o.type == tc_udio) return take_udio(w, l, element);
     if (const int32_t e = next_value(w, o.type)) return e;
     if (w.f.ended || w.f.null) return 0;
     const nml_token &t = w.r.tok;
@@ -107,11 +150,12 @@ void start(nml_object &o) {
 }
 
 // The selected elements of a leaf within the element at `enclosing`.
-int32_t take_leaf(walk &w, nml_object &o, char *enclosing) {
+int32_t take_leaf(walk &w, nml_level &l, char *enclosing) {
+    nml_object &o = l.obj;
     o.address = enclosing;
     start(o);
     do {
-        if (const int32_t e = take(w, o, element_address(o))) return e;
+        if (const int32_t e = take(w, l, element_address(o))) return e;
         if (w.f.ended) return 0;
     } while (bump_up_an_indecie(o, w.f77) == 0);
     // What a repeat count has left goes on to the next place, unless the
@@ -126,7 +170,7 @@ int32_t take_components(walk &w, const nml_level &type, char *element);
 int32_t take_component(walk &w, nml_level &c, char *enclosing) {
     if (!c.listed) {
         if (zero_size(c.obj)) return 0;   // no place for a value
-        return take_leaf(w, c.obj, enclosing);
+        return take_leaf(w, c, enclosing);
     }
     nml_object &o = c.obj;
     if (zero_size(o)) return 0;
@@ -169,7 +213,7 @@ int32_t take_components(walk &w, const nml_level &type, char *element) {
 int32_t take_level(walk &w, int64_t k, nml_level &target, char *enclosing) {
     nml_object &o = *w.stack[k];
     if (k > w.first) o.address = enclosing;
-    if (k == w.last && !target.listed) return take_leaf(w, o, o.address);
+    if (k == w.last && !target.listed) return take_leaf(w, target, o.address);
     start(o);
     do {
         char *const element = element_address(o);

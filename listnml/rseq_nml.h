@@ -136,6 +136,7 @@ struct nml_read {
     int64_t value_len;
     uint32_t value_lex;
     bool owns_stack;              // this statement took the context stack (and frees it)
+    bool ended;                   // a child procedure's error has ended the statement already
     int64_t values_taken;         // values (and nulls) given to the current reference
     uint8_t state;
     uint8_t prev_state;
@@ -200,6 +201,14 @@ void skip_nml_buffer(nml_read &r);
 bool in_column_2(const nml_read &r);
 // The token buffer made large enough for n bytes from its start: 0 or 41.
 int32_t grow_text(nml_read &r, int64_t n);
+// Before a child procedure of user-defined I/O reads from the unit: the
+// characters pushed back that were read from the current record are
+// returned to it (a run of blanks kept as one stands for the whole run),
+// a pushed-back record end and what came before it are dropped, and
+// nothing is left to push back.
+void return_pushback(nml_read &r);
+// After the child: the characters go on from wherever it left the unit.
+void resume_after_child(nml_read &r);
 
 // ---- the driver (for_rseq_nml.cpp) ----
 
