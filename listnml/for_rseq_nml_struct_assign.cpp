@@ -80,6 +80,17 @@ int32_t next_value(walk &w, int tc) {
     }
 }
 
+// Blanks and record ends, then one separator if there is one.
+int32_t take_separator(nml_read &r) {
+    const int sep = r.u->lub_decimal == 2 ? ';' : ',';
+    for (;;) {
+        int c;
+        if (const int32_t e = for__lex_getc(r, &c)) return e;
+        if (c == ' ' || c == '\t' || c == ch_newline) continue;
+        return c == sep ? 0 : unget(r, 1);
+    }
+}
+
 // A derived type with user-defined I/O: its child procedure reads the
 // value from the record, from where the lexer's look-ahead began.  The
 // context stack stays off the unit meanwhile, so that a namelist READ of
@@ -93,6 +104,11 @@ int32_t take_udio(walk &w, const nml_level &l, char *element) {
         if (!f.null) return msg::nml_too_many;
         --f.left;
         return 0;
+    }
+    // After a value of an earlier component its separator is taken here,
+    // so that the child does not read it as a null value.
+    if (f.prev_class != tk_equals && f.prev_class != tk_separator) {
+        if (const int32_t e = take_separator(r)) return e;
     }
     LUB &u = *r.u;
     dsc_itm_info item = l.item;
