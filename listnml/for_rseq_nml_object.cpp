@@ -112,9 +112,7 @@ int32_t lookup_object(nml_read &r, bool *again) {
     }
 }
 
-int32_t check_substring(nml_read &r) {
-    nml_object &o = r.obj;
-    const nml_token &t = r.tok;
+int32_t take_substring(nml_object &o, const nml_token &t) {
     if (o.type != tc_char) return msg::nml_bad_reference;
     const int64_t lower = t.substring_lower;
     const int64_t upper = t.substring_upper == 0 ? o.elem_len : t.substring_upper;
@@ -125,9 +123,7 @@ int32_t check_substring(nml_read &r) {
     return 0;
 }
 
-int32_t check_subscripts(nml_read &r) {
-    nml_object &o = r.obj;
-    const nml_token &t = r.tok;
+int32_t take_section(nml_object &o, const nml_token &t, bool clamp) {
     if (t.subscript_count != o.rank) return msg::nml_bad_reference;
     o.section_flag = 0;
     for (int32_t d = 0; d < o.rank; ++d) {
@@ -136,13 +132,22 @@ int32_t check_subscripts(nml_read &r) {
         const int64_t step = k.stride != 0 ? s.stride / k.stride : 1;
         if (s.lower < k.lower || s.lower > k.upper || s.upper < k.lower) return msg::nml_bad_reference;
         if ((s.upper < s.lower && step > 0) || (s.upper > s.lower && step < 0)) return msg::nml_bad_reference;
+        const bool past = step > 0 && s.upper > k.upper;
+        if (past && !clamp) return msg::nml_bad_reference;
         // A section running past the array ends with it.
-        const int64_t end = step > 0 && s.upper > k.upper ? k.upper : s.upper;
+        const int64_t end = past ? k.upper : s.upper;
         o.section[d] = {s.lower, end, s.stride};
         if (s.lower != end && s.stride != 0) o.section_flag = 1;
     }
     o.subscripted = 1;
-    o.pending_walk = 1;
+    return 0;
+}
+
+int32_t check_substring(nml_read &r) { return take_substring(r.obj, r.tok); }
+
+int32_t check_subscripts(nml_read &r) {
+    if (const int32_t e = take_section(r.obj, r.tok, true)) return e;
+    r.obj.pending_walk = 1;
     return 0;
 }
 

@@ -33,34 +33,10 @@ int32_t next_path_token(nml_read &r, nml_level &l) {
     return 0;
 }
 
-int32_t take_subscripts(nml_object &o, const nml_token &t) {
-    if (t.subscript_count != o.rank) return msg::nml_bad_reference;
-    o.section_flag = 0;
-    for (int32_t d = 0; d < o.rank; ++d) {
-        const nml_bound &k = o.declared[d];
-        const nml_subscript &s = t.subscripts[d];
-        const int64_t step = k.stride != 0 ? s.stride / k.stride : 1;
-        if (s.lower < k.lower || s.lower > k.upper || s.upper < k.lower || s.upper > k.upper)
-            return msg::nml_bad_reference;
-        if ((s.upper < s.lower && step > 0) || (s.upper > s.lower && step < 0)) return msg::nml_bad_reference;
-        o.section[d] = {s.lower, s.upper, s.stride};
-        if (s.lower != s.upper && s.stride != 0) o.section_flag = 1;
-    }
-    o.subscripted = 1;
-    return 0;
-}
-
 // A substring: only of a character leaf, and of an array's element only.
-int32_t take_substring(nml_level &l, const nml_token &t) {
-    nml_object &o = l.obj;
-    if (l.listed || o.type != tc_char || (o.rank > 0 && o.subscripted == 0)) return msg::nml_bad_reference;
-    const int64_t lower = t.substring_lower;
-    const int64_t upper = t.substring_upper == 0 ? o.elem_len : t.substring_upper;
-    if (lower < 0 || lower > upper || upper > o.elem_len) return msg::nml_bad_reference;
-    o.substring_lower = lower;
-    o.substring_upper = upper;
-    o.substring_given = 1;
-    return 0;
+int32_t level_substring(nml_level &l, const nml_token &t) {
+    if (l.listed || (l.obj.rank > 0 && l.obj.subscripted == 0)) return msg::nml_bad_reference;
+    return take_substring(l.obj, t);
 }
 
 // The component of the parent's list named by the token: 0, or 19 when
@@ -124,10 +100,11 @@ int32_t for__proc_nlist_struct(nml_read &r, nml_level &level) {
         if (const int32_t e = next_path_token(r, level)) return e;
         switch (r.state) {
         case st_subscripts:
-            if (const int32_t e = take_subscripts(level.obj, r.tok)) return e;
+            // Unlike a whole object's, a level's subscripts are never clamped.
+            if (const int32_t e = take_section(level.obj, r.tok, false)) return e;
             continue;
         case st_substring:
-            if (const int32_t e = take_substring(level, r.tok)) return e;
+            if (const int32_t e = level_substring(level, r.tok)) return e;
             continue;
         case st_selector: {
             // Only a derived type has components.

@@ -276,6 +276,12 @@ int32_t assign_value(nml_read &r);
 int32_t lookup_object(nml_read &r, bool *again);
 int32_t check_substring(nml_read &r);
 int32_t check_subscripts(nml_read &r);
+// A substring range of a character object: 0 or 19.
+int32_t take_substring(nml_object &o, const nml_token &t);
+// The subscripts of the token as the object's section, checked against
+// its declared bounds: 0 or 19.  With clamp, a section running past an
+// upper bound ends there; without, it is 19.
+int32_t take_section(nml_object &o, const nml_token &t, bool clamp);
 // Names compare with ASCII letters folded unless control_flags bit 5.
 bool same_name(const char *a, int64_t alen, const char *b, int64_t blen, bool exact);
 
