@@ -14,8 +14,13 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 bool has_bounds(const dsc_dims &d) { return d.pass_class == pc_bounds || d.pass_class == pc_bounds_elem_len; }
 
 // The object as the value item describes it; every element selected.
+// Only the dimensions of its rank are set: nothing reads past them, and a
+// whole-object value fills one of these per component per element.
 void fill_object(nml_object &o, const dsc_itm_info &v, const dsc_dims &dims) {
-    o = nml_object{};
+    o.parent = nullptr;
+    o.substring_lower = o.substring_upper = 0;
+    o.subscripted = o.substring_given = o.section_flag = o.component_offset = 0;
+    o.derived = o.overflow = 0;
     o.address = static_cast<char *>(v.addr);
     o.type = v.type;
     o.byte_len = v.byte_len;
