@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "kestle/records.h"
 #include "kestle/types/messages.h"
@@ -23,6 +24,17 @@ void serve(LUB &u, char *record) {
     u.lub_a_buf_limit = record + u.lub_recl;
     u.lub_errno = 0;
     u.lub_pad_count = 0;
+}
+
+// A file cut short inside its last record: the bytes it lacks read as
+// zero bytes (blanks on a formatted unit), never as what an earlier record
+// left in the buffer.
+void complete_last_record(const LUB &u, char *data, int64_t got, int64_t room) {
+    const int64_t recl = u.lub_recl;
+    const int64_t tail = got % recl;
+    if (tail == 0) return;
+    const int64_t end = got - tail + recl < room ? got - tail + recl : room;
+    memset(data + got, u.lub_formatted ? ' ' : 0, static_cast<size_t>(end - got));
 }
 
 bool deleted(const LUB &u, const char *record) {
@@ -60,6 +72,7 @@ int32_t for__get_d(LUB *lub) {
             return msg::read_error;
         }
         if (got == 0) return msg::nonexistent_record;
+        complete_last_record(u, static_cast<char *>(target), got, u.lub_direct_len);
         u.lub_last_read = got;
         u.lub_buffered_bytes = 0;
         u.lub_rec_delivered = 1;
@@ -75,6 +88,7 @@ int32_t for__get_d(LUB *lub) {
     u.lub_last_read = u.lub_buffered_bytes = u.lub_readahead = got;
     u.lub_a_data_end = buf + got;
     if (got == 0 || deleted(u, buf)) return msg::nonexistent_record;
+    complete_last_record(u, buf, got, u.lub_buf_size);
     const int64_t records = got / recl;
     u.lub_dcache_first = r;
     u.lub_dcache_end = r + (records > 1 ? records : 1);

@@ -35,8 +35,9 @@ using namespace kestle::rseq;
 struct call_state {
     // The item records are filled by the decoder: nothing of them is
     // cleared per statement (the dimension record alone is 760 bytes).
-    explicit call_state(LUB &unit) : u(unit) {}
+    call_state(LUB &unit, const read_access &how) : u(unit), access(how) {}
     LUB &u;
+    const read_access &access;
     dsc_itm_info item;
     dsc_dims dims;
     bool swap = false, convert = false;
@@ -56,7 +57,9 @@ int32_t piece(call_state &s, char *dest, int64_t n, piece_place at) {
     char *const start = dest;
     bool swapped = false;
     int32_t r = 0;
-    if (u.lub_rec_delivered) {
+    if (s.access.take != nullptr) {
+        r = s.access.take(u, dest, n, s.swap ? s.item.elem_size : 0, &swapped);
+    } else if (u.lub_rec_delivered) {
         r = take_long(u, dest, n);
     } else if (u.lub_layout == layout_blocked) {
         int64_t remaining = n;
@@ -155,7 +158,7 @@ int32_t transfer(call_state &s) {
     if (!(array && how == shape::nothing)) u.lub_data_transferred = 1;
     char *const whole = static_cast<char *>(pc == pc_bounds || pc == pc_bounds_elem_len ? s.dims.base : it.addr);
     const bool one_piece = how == shape::whole && s.next_type == tc_end_stmt;
-    if (const int32_t r = read_pending_record(u, one_piece ? whole : nullptr, it.byte_len)) return r;
+    if (const int32_t r = s.access.pending(u, one_piece ? whole : nullptr, it.byte_len)) return r;
     switch (how) {
     case shape::nothing: return 0;
     case shape::whole: return piece(s, whole, it.byte_len, {1, false});
@@ -167,12 +170,16 @@ int32_t transfer(call_state &s) {
 
 int32_t end_statement(call_state &s) {
     LUB &u = s.u;
-    if (const int32_t r = read_pending_record(u, nullptr, 0)) return for__stmt_error(&u, 1, r, r);
+    if (const int32_t r = s.access.pending(u, nullptr, 0)) return for__stmt_error(&u, 1, r, r);
     // A child leaves the record open for its parent.
     if (in_child(u)) return 0;
-    if (record_goes_on(u))
-        if (const int32_t r = skip_record_rest(u, s.skip != 0)) return for__stmt_error(&u, 1, r, r);
-    if (u.lub_a_cur != nullptr && u.lub_a_buf != nullptr) u.lub_file_pos = file_offset(u, u.lub_a_cur);
+    if (s.access.finish != nullptr) {
+        if (const int32_t r = s.access.finish(u)) return for__stmt_error(&u, 1, r, r);
+    } else {
+        if (record_goes_on(u))
+            if (const int32_t r = skip_record_rest(u, s.skip != 0)) return for__stmt_error(&u, 1, r, r);
+        if (u.lub_a_cur != nullptr && u.lub_a_buf != nullptr) u.lub_file_pos = file_offset(u, u.lub_a_cur);
+    }
     u.lub_data_transferred = 0;
     return for__stmt_end(&u);
 }
@@ -181,11 +188,14 @@ int32_t end_statement(call_state &s) {
 
 namespace kestle::rseq {
 
-int32_t read_items(io_block *blk, const int8_t *items, const uint64_t *args, bool *open) {
+const read_access sequential_read{read_pending_record, nullptr, nullptr, 1};
+
+int32_t read_items(io_block *blk, const int8_t *items, const uint64_t *args, bool *open,
+                   const read_access &access) {
     *open = false;
     LUB *lub = blk->io_lub;
     if (lub == nullptr) return 0;
-    call_state s(*lub);
+    call_state s(*lub, access);
     const int8_t *p = items;
     const uint64_t *a = args;
     for (;;) {
@@ -205,9 +215,9 @@ int32_t read_items(io_block *blk, const int8_t *items, const uint64_t *args, boo
         if (s.item.type == tc_end_stmt) return end_statement(s);
         s.next_type = p[0];
         if (s.item.type == tc_udio) {
-            if ((r = read_pending_record(*lub, nullptr, 0)) != 0) return for__stmt_error(lub, 1, r, r);
+            if ((r = access.pending(*lub, nullptr, 0)) != 0) return for__stmt_error(lub, 1, r, r);
             lub->lub_data_transferred = 1;
-            if ((r = for__udio_uf(lub, &s.item, 1)) != 0) return r;
+            if ((r = for__udio_uf(lub, &s.item, access.udio_sequential)) != 0) return r;
             continue;
         }
         if ((r = transfer(s)) != 0) {

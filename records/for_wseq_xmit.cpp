@@ -10,6 +10,7 @@
 #include "kestle/types/messages.h"
 #include "records/io_frame.h"
 #include "records/record_layer.h"
+#include "records/uf_output.h"
 #include "records/wseq.h"
 
 namespace {
@@ -17,80 +18,14 @@ namespace {
 using namespace kestle;
 using namespace kestle::records;
 using namespace kestle::wseq;
+using namespace kestle::uf_output;
 
-constexpr int32_t conversion_failed = 95;
-
-// One item's transfer state.
-struct item_state {
-    dsc_itm_info item;
-    bool swap, convert;
-    bool sole;              // the record's only item: its length is known
-    int64_t left;           // the item's bytes not yet placed
-    bool next_is_end;
-    alignas(16) char scratch[16];
-};
-
+// The sequential record takes the piece by its layout; a record whose only
+// item is known knows its length from the start.
 int32_t piece(LUB &u, item_state &s, const char *src, int64_t n, bool block) {
-    if (n <= 0) return 0;
-    const bool first = u.lub_rec_pending;
-    if (first) s.sole = s.next_is_end && s.left == s.item.byte_len && !in_child(u);
-    u.lub_rec_pending = 0;
-    s.left -= n;
     int64_t swap_elem = 0;
-    if (s.swap && block && n > s.item.elem_size) {
-        swap_elem = s.item.elem_size;
-    } else if (s.swap) {
-        reverse_copy(s.scratch, src, n, n);
-        src = s.scratch;
-    } else if (s.convert && s.item.type != tc_char) {
-        dsc_itm_info e = s.item;
-        e.addr = const_cast<char *>(src);
-        if (for__cvt_foreign_write(&e, n, &u, s.scratch) == conversion_failed)
-            for__issue_diagnostic(conversion_failed, 0);
-        src = s.scratch;
-    }
-    // A fixed record that is exactly this one item is written from it.
-    if (first && s.sole && swap_elem == 0 && u.lub_rectype == rt_fixed && n == u.lub_recl &&
-        u.lub_a_cur + n <= u.lub_a_buf_limit &&
-        !(u.lub_access_direct && ((u.lub_organization == 2) || u.lub_buffered))) {
-        u.lub_rec_delivered = 1;
-        u.lub_a_direct_target = const_cast<char *>(src);
-        u.lub_direct_len = n;
-        return 0;
-    }
+    if (n <= 0 || ready_piece(u, s, src, n, block, swap_elem)) return 0;
     return place(u, src, n, swap_elem, s.sole ? s.left : -1);
-}
-
-// Element by element, complex values as two halves.
-int32_t element(LUB &u, item_state &s, const char *p) {
-    const int64_t e = s.item.elem_size;
-    if (tc_is_complex(s.item.type)) {
-        if (int32_t r = piece(u, s, p, e, false)) return r;
-        return piece(u, s, p + e, e, false);
-    }
-    return piece(u, s, p, e, false);
-}
-
-int32_t transfer(LUB &u, item_state &s, const dsc_dims &dims) {
-    const dsc_itm_info &it = s.item;
-    const int64_t whole = dsc_elem_bytes(it);
-    const char *p = static_cast<const char *>(it.addr);
-    if (dims.pass_class == pc_bounds || dims.pass_class == pc_bounds_elem_len) {
-        if (!s.convert && for__desc_whole_array(&dims, whole)) return piece(u, s, static_cast<const char *>(dims.base), it.byte_len, true);
-        int64_t index[dsc_max_rank];
-        dsc_start_walk(dims, index);
-        for (int64_t k = dsc_elem_count(it); k > 0; --k)
-            if (int32_t r = element(u, s, static_cast<const char *>(for__next_array_element(&dims, index)))) return r;
-        return 0;
-    }
-    if (dims.pass_class == pc_run || dims.pass_class == pc_run_elem_len) {
-        if (!s.convert) return piece(u, s, p, it.byte_len, true);
-        for (int64_t k = dsc_elem_count(it); k > 0; --k, p += whole)
-            if (int32_t r = element(u, s, p)) return r;
-        return 0;
-    }
-    if (tc_is_complex(it.type)) return element(u, s, p);
-    return piece(u, s, p, it.byte_len, false);
 }
 
 // The record framed and written, the record counted.
@@ -129,30 +64,11 @@ int32_t for_write_seq_xmit(io_block *blk, const int8_t *items, const uint64_t *a
     LUB *lub = blk->io_lub;
     if (lub == nullptr) return 0;
     LUB &u = *lub;
-    const int8_t *p = items;
-    const uint64_t *a = args;
-    item_state s{};
-    dsc_dims dims;
-    for (;;) {
-        int32_t r = for__desc_ret_item(&p, &a, &s.item, &dims);
-        if (r == 0 && s.item.type == tc_no_data) r = msg::invalid_argument;
-        if (r != 0) return for__stmt_error(lub, 1, r, r);
-        if (s.item.type == tc_end_call) return 0;
-        if (s.item.type == tc_end_stmt) {
-            if ((r = end_record(u)) != 0) return for__stmt_error(lub, 1, r, r);
+    return write_items(
+        u, items, args, 1, [&](item_state &s, const char *src, int64_t n, bool block) { return piece(u, s, src, n, block); },
+        [&] {
+            if (const int32_t r = end_record(u)) return for__stmt_error(lub, 1, r, r);
             return for__stmt_end(lub);
-        }
-        if (s.item.type == tc_udio) {
-            if ((r = for__udio_uf(lub, &s.item, 1)) != 0) return r;
-            continue;
-        }
-        if (s.item.elem_size <= 0 || s.item.byte_len <= 0) continue;
-        u.lub_zero_len_item = 0;
-        s.swap = reversed_item(u, s.item.type, s.item.elem_size);
-        s.convert = u.lub_convert_active && for__cvt_foreign_check(&s.item, &u) != 0;
-        s.left = s.item.byte_len;
-        s.next_is_end = p[0] == tc_end_stmt;
-        s.sole = false;
-        if ((r = transfer(u, s, dims)) != 0) return for__stmt_error(lub, 1, r, r);
-    }
+        },
+        [&](int32_t r) { return for__stmt_error(lub, 1, r, r); });
 }

@@ -196,4 +196,17 @@ inline constexpr for_stmt_entry read_seq_nml{
     sk_read_namelist, key::access_sequential, key::status_old, key::form_formatted, stmt_opt_no_internal_open, 0,
     {}, "for_rseq_nml", 1848};
 
+// Unformatted direct READ, and REWRITE: REWRITE opens no unit by default and
+// makes its own checks (53 and 31 among them), so its constants serve only
+// acquisition, stamping and the specifier list.
+inline constexpr for_stmt_entry read_dir{
+    sk_read, key::access_direct, key::status_old, key::form_unformatted, 0,
+    read_refused,
+    {stmt_check_unformatted, stmt_check_keyed, stmt_check_direct, stmt_check_child_rec, stmt_check_recnum,
+     stmt_check_modes},
+    "for_rdir", 449};
+inline constexpr for_stmt_entry rewrite{
+    sk_rewrite, key::access_direct, key::status_unknown, key::form_unformatted, stmt_opt_keep_cvt_flag,
+    write_refused, {}, "for_rewrite", 270};
+
 }  // namespace kestle::frame

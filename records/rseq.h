@@ -75,9 +75,22 @@ inline int32_t record_read(LUB &u) {
 // 0 or a message number.
 int32_t read_pending_record(LUB &u, void *target, int64_t length);
 
+// What a READ statement gives the item loop beyond the items: how its
+// deferred record is read, how a piece leaves the record (null: by the
+// framing of a sequential record), and how the statement ends after its
+// last record was read (null: a sequential record's rest passed over).
+struct read_access {
+    int32_t (*pending)(LUB &u, void *target, int64_t length);
+    int32_t (*take)(LUB &u, char *dest, int64_t n, int64_t swap_elem, bool *swapped);
+    int32_t (*finish)(LUB &u);
+    int32_t udio_sequential;   // the last argument of for__udio_uf
+};
+extern const read_access sequential_read;
+
 // The item loop of one call: 0 at type code 2 (*open set: the statement
 // goes on), else the statement's status.
-int32_t read_items(io_block *blk, const int8_t *items, const uint64_t *args, bool *open);
+int32_t read_items(io_block *blk, const int8_t *items, const uint64_t *args, bool *open,
+                   const read_access &access = sequential_read);
 
 // The file offset of position p of the buffer.
 inline int64_t file_offset(const LUB &u, const char *p) { return u.lub_buf_file_pos + (p - u.lub_a_buf); }

@@ -65,6 +65,14 @@ int32_t run(io_block *blk, int32_t unit, uint64_t flags, va_list ap, int32_t kin
     return work(*s.lub);
 }
 
+int32_t run(io_block *blk, int32_t unit, uint64_t flags, int64_t rec, va_list ap, int32_t kind,
+            int32_t (*work)(for_stmt &)) {
+    for_stmt s{blk, unit, flags, nullptr, nullptr, rec, nullptr};
+    frame::take_key_list(s, ap);
+    if (const int32_t r = prologue(s, kind)) return r;
+    return work(s);
+}
+
 int32_t write_held_output(LUB &u) {
     if (for__write_output(&u, nullptr, 0) != -1) return 0;
     u.lub_errno = errno;

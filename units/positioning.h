@@ -29,6 +29,11 @@ int32_t prologue(for_stmt &s, int32_t kind);
 // statement's own work on the held unit, whose status is returned.
 int32_t run(io_block *blk, int32_t unit, uint64_t flags, va_list ap, int32_t kind, int32_t (*work)(LUB &));
 
+// The same for a statement whose work needs the call itself (its flags,
+// its record number, 0 when it has none); s.lub is the held unit.
+int32_t run(io_block *blk, int32_t unit, uint64_t flags, int64_t rec, va_list ap, int32_t kind,
+            int32_t (*work)(for_stmt &));
+
 // The step back of BACKSPACE over the record before the unit's position,
 // by record type.  The unit is held, connected, sequential and seekable,
 // and its output is written.  0, or a message number with the unit

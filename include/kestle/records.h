@@ -222,6 +222,35 @@ KESTLE_EXPORT int32_t for__finish_ufseq_write(LUB *lub);
 // 0 or the status of the error disposition rule.
 KESTLE_EXPORT int32_t for__udio_uf(LUB *lub, const dsc_itm_info *item, int32_t direction);
 
+// ---- unformatted direct READ, WRITE and REWRITE ----------------------------------
+//
+// Record r is the RECL bytes at (r - 1) x RECL; the record number follows
+// the entry's fixed arguments, before the specifier list:
+//
+//   for_write_dir(blk, unit, flags, items, args, rec [, key_desc, key_args]);
+//   for_write_dir_xmit(blk, items2, args2);
+//
+// After the statement the unit's record number (and its associated
+// variable) names the record after the last one transferred; REWRITE
+// replaces the record before it.
+
+// READ (u, REC=r) list and its further item lists.  0 or the status of the
+// error disposition rule.
+KESTLE_EXPORT int32_t for_read_dir(io_block *blk, int32_t unit, uint64_t control_flags, const int8_t *items,
+                                   const uint64_t *args, int64_t rec, ...);
+KESTLE_EXPORT int32_t for_read_dir_xmit(io_block *blk, const int8_t *items, const uint64_t *args);
+
+// WRITE (u, REC=r) list and its further item lists.
+KESTLE_EXPORT int32_t for_write_dir(io_block *blk, int32_t unit, uint64_t control_flags, const int8_t *items,
+                                    const uint64_t *args, int64_t rec, ...);
+KESTLE_EXPORT int32_t for_write_dir_xmit(io_block *blk, const int8_t *items, const uint64_t *args);
+
+// REWRITE (u) list: the record the last READ or WRITE transferred (record
+// 1 before any) replaced; its further lists go to for_write_dir_xmit.
+KESTLE_EXPORT int32_t for_rewrite(io_block *blk, int32_t unit, uint64_t control_flags, const int8_t *items,
+                                  const uint64_t *args, ...);
+KESTLE_EXPORT int32_t for_rewrite_xmit(io_block *blk, const int8_t *items, const uint64_t *args);
+
 // ---- byte order and foreign floating formats of items --------------------------
 
 // 0 when the item moves as plain bytes on the unit, else non-zero: each

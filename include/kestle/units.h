@@ -403,3 +403,49 @@ KESTLE_EXPORT int32_t for_waitid(io_block *blk, int32_t unit, uint64_t flags, in
 KESTLE_EXPORT extern int32_t for__l_current_arg;
 
 KESTLE_END_C
+
+// ---- ENDFILE, EOF, DELETE, FIND, FLUSH and DEFINE FILE -------------------------
+//
+// Each is one call.  ENDFILE, EOF, DELETE, FIND and FLUSH take a specifier
+// list after their fixed arguments when control_flags bits 31 and 36 are
+// both set; DEFINE FILE takes none:
+//
+//   for_endfile(blk, 10, flags);                          // ENDFILE 10
+//   int32_t t = for_eof(blk, 10, flags);                  // EOF(10): 0, or true
+//   for_delete(blk, 10, flags, rec);                      // DELETE (10, REC=rec)
+//   for_find(blk, 10, flags, rec);                        // FIND (10, REC=rec)
+//   for_flush(blk, 10, flags | cf::upper_valid | cf::has_key_list,
+//             key_desc, key_args);                        // FLUSH (10, IOSTAT=i)
+//   for_define_file(blk, 12, flags, 10, 8, &iv, tc_int2); // DEFINE FILE 12(10, 8, U, IV)
+//
+// Each returns 0 (EOF: its logical value), or the IOSTAT value of an error
+// ERR=/IOSTAT= handles (control_flags bit 0); an unhandled error ends the
+// program.
+
+KESTLE_BEGIN_C
+
+// ENDFILE: the file ends at the unit's position, cut there or, under the
+// end-of-file-record option (control_flags bit 7), given an end-of-file
+// record there.  A unit not connected is connected unformatted first.
+KESTLE_EXPORT int32_t for_endfile(io_block *blk, int32_t unit, uint64_t flags, ...);
+// EOF: true (1 under the nonzero-true option, else -1) when nothing the unit
+// may still read lies before the end of its file or its end-of-file record;
+// 0 otherwise.
+KESTLE_EXPORT int32_t for_eof(io_block *blk, int32_t unit, uint64_t flags, ...);
+// DELETE: the record of a RELATIVE direct-access file blanked (zero bytes
+// when unformatted; "@" first under control_flags bit 7); the unit goes to
+// the record after it, whose number the associated variable receives.
+KESTLE_EXPORT int32_t for_delete(io_block *blk, int32_t unit, uint64_t flags, int64_t rec, ...);
+// FIND: a direct-access unit positioned on the record, whose number the
+// associated variable receives; a unit prepared by DEFINE FILE is opened.
+KESTLE_EXPORT int32_t for_find(io_block *blk, int32_t unit, uint64_t flags, int64_t rec, ...);
+// FLUSH: the unit's held output written and its read-ahead given back.  A
+// unit not connected is left alone.
+KESTLE_EXPORT int32_t for_flush(io_block *blk, int32_t unit, uint64_t flags, ...);
+// DEFINE FILE: an unconnected unit prepared for direct unformatted access
+// with maxrec records of recl 2-byte units and its associated variable (or
+// null) of the type code; its first statement opens it.
+KESTLE_EXPORT int32_t for_define_file(io_block *blk, int32_t unit, uint64_t flags, int32_t maxrec, int32_t recl,
+                                      void *assoc_var, int32_t assoc_type);
+
+KESTLE_END_C

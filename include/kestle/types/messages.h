@@ -247,3 +247,14 @@ inline constexpr int needs_sequential_iostat = 265;  // the IOSTAT value of 23 o
 inline constexpr int backspace_in_child    = 276;  // "BACKSPACE operation is forbidden while in child IO"
 inline constexpr int rewind_in_child       = 278;  // "REWIND operation is forbidden while in child IO"
 }  // namespace kestle::msg
+
+// ---- ENDFILE, EOF, DELETE, FIND, FLUSH and DEFINE FILE ----
+namespace kestle::msg {
+inline constexpr int define_file_required  = 26;   // "OPEN or DEFINE FILE required"
+inline constexpr int endfile_error         = 33;   // "ENDFILE error, unit %d, file %s"
+inline constexpr int unit_already_open     = 34;   // "unit already open, unit %d, file %s"
+inline constexpr int delete_error          = 55;   // "DELETE error, unit %d, file %s"
+inline constexpr int endfile_in_child      = 277;  // "ENDFILE operation is forbidden while in child IO"
+inline constexpr int eof_on_terminal       = 587;  // "EOF illegal on terminal device"
+inline constexpr int unknown_unit_number   = 606;  // "unknown unit number"
+}  // namespace kestle::msg
