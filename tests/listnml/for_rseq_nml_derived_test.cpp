@@ -142,6 +142,8 @@ TEST(NamelistReadDerived, PathsSelectorsAndWholeObjects) {
         {"TA(2:2) = 1, 2, 3, 4", 0, with({"TA 11 12 13 1 2 3 4 32 33"})},
         {"TA = 9*1, 2", 18, with({"TA 1 1 1 1 1 1 1 1 1"})},
         {"TA(4)%I = 1", 19, untouched},
+        {"TA(4294967298)%I = 1", 19, untouched},   // 2 in 32 bits
+        {"TA(-4294967294:2)%I = 1", 19, untouched},
         {"TA(0)%I = 1", 19, untouched},
         {"TA(2:4)%I = 1", 19, untouched},
         {"TA(3:1)%I = 1", 19, untouched},
