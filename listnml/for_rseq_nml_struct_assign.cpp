@@ -271,7 +271,9 @@ int32_t for__assign_nlist_struct(nml_read &r, nml_level &target) {
     // The leaf's leading position is the object's own address.
     if (const int32_t e = take_level(w, w.first, target, w.stack[w.first]->address)) return e;
     if (w.f.ended) return 0;
-    return no_more_values(w, target.obj.type);
+    // A value after a derived type's or a child's place is looked for as an integer's.
+    const bool leaf = !target.listed && target.obj.type != tc_udio;
+    return no_more_values(w, leaf ? target.obj.type : tc_int4);
 }
 
 }  // namespace kestle::nml
