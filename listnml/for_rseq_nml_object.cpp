@@ -79,7 +79,8 @@ int32_t derived_reference(nml_read &r, const dsc_itm_info &value, const dsc_dims
     fill_level(top, value, dims, after, true);
     r.stack_base = u.lub_nml_stack_top;
     const int32_t e = for__proc_nlist_struct(r, top);
-    u.lub_nml_stack_top = r.stack_base;
+    // A child procedure's error has released the unit (an internal one is gone).
+    if (!r.ended) u.lub_nml_stack_top = r.stack_base;
     r.level = &r.obj;
     *again = e == 0;
     return e;
