@@ -11,15 +11,17 @@
 //   i12_out   I12 of an INTEGER(4)               std::to_chars, right-justified in 12
 //   i12_in    I12 field to INTEGER(4)            blanks skipped, std::from_chars
 //
-// Timing: the pairs interleave on a shared machine, so read the ratios of
-// the medians, which the end of the run prints:
+// The samples are bench_common.h's, two seeds each.  Timing: the pairs
+// interleave on a shared machine, so read the ratios of the medians, which
+// the end of the run prints:
 //   cvt_vs_std_bench --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true
 //
 // Instructions: `--count` converts every input once per side, each pass
 // dumped apart under callgrind, and prints nothing itself:
 //   valgrind --tool=callgrind --callgrind-out-file=cvs.out cvt_vs_std_bench --count
-//   grep -h -E '^(desc: Trigger|totals)' cvs.out.*
-// (each "totals" over 8,192 is the instructions per value of that pass).
+//   grep -h -E '^(desc: Trigger|summary)' cvs.out.*
+// (each "summary" over 8,192 is the instructions per value of that pass,
+// the loop and the call of the conversion included).
 
 #include <benchmark/benchmark.h>
 #include <valgrind/callgrind.h>
@@ -32,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "kestle/cvt_int.h"
 #include "kestle/cvt_real.h"
 #include "kestle/cvtas.h"
@@ -39,41 +42,22 @@
 
 namespace {
 
-constexpr size_t count = 8192;   // a power of two, cycled through
+constexpr size_t count = 2 * bench::value_count;   // 8,192: a power of two, cycled through
 
 // ---- inputs -------------------------------------------------------------------
 
-std::vector<double> whole_range_doubles() {
-    std::mt19937_64 rng(42);
-    std::vector<double> v;
-    while (v.size() < count) {
-        const uint64_t b = rng() & 0x7FFFFFFFFFFFFFFFull;
-        if ((b >> 52) == 0x7FF || (b >> 52) == 0) continue;
-        double d;
-        memcpy(&d, &b, 8);
-        v.push_back(d);
-    }
+// The shared samples, 4,096 a seed: two seeds each.
+template <class T>
+std::vector<T> twice(std::vector<T> (*make)(uint64_t), uint64_t seed) {
+    std::vector<T> v = make(seed), more = make(seed + 1000);
+    v.insert(v.end(), more.begin(), more.end());
     return v;
 }
 
-std::vector<float> whole_range_floats() {
-    std::mt19937_64 rng(44);
-    std::vector<float> v;
-    while (v.size() < count) {
-        const uint32_t b = static_cast<uint32_t>(rng()) & 0x7FFFFFFFu;
-        if ((b >> 23) == 0xFF || (b >> 23) == 0) continue;
-        float f;
-        memcpy(&f, &b, 4);
-        v.push_back(f);
-    }
-    return v;
-}
-
+std::vector<double> whole_range_doubles() { return twice(bench::whole_range_doubles, 42); }
+std::vector<float> whole_range_floats() { return twice(bench::whole_range_floats, 44); }
 std::vector<double> doubles_below_1e8() {
-    std::mt19937_64 rng(43);
-    std::vector<double> v(count);
-    for (double &d : v) d = static_cast<double>(rng() >> 11) * 0x1p-53 * 1e8;
-    return v;
+    return twice(+[](uint64_t seed) { return bench::doubles_below(1e8, seed); }, 43);
 }
 
 // Every digit count, both signs.

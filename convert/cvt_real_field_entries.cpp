@@ -113,17 +113,17 @@ KESTLE_EXPORT int32_t cvt_ieee_x_to_text_ex(const void *value, int32_t w, int32_
 
 KESTLE_EXPORT int32_t cvt_ieee_s_to_text(const float *value, int32_t w, int32_t k, int32_t d, int32_t w2,
                                          int32_t e, uint32_t flags, char *buf) {
-    return cvt_ieee_s_to_text_ex(value, w, k, d, w2, e, flags, buf, default_options, nullptr);
+    return field<binary32>(value, w, k, d, w2, e, flags, buf, default_options, nullptr);
 }
 
 KESTLE_EXPORT int32_t cvt_ieee_t_to_text(const double *value, int32_t w, int32_t k, int32_t d, int32_t w2,
                                          int32_t e, uint32_t flags, char *buf) {
-    return cvt_ieee_t_to_text_ex(value, w, k, d, w2, e, flags, buf, default_options, nullptr);
+    return field<binary64>(value, w, k, d, w2, e, flags, buf, default_options, nullptr);
 }
 
 KESTLE_EXPORT int32_t cvt_ieee_x_to_text(const void *value, int32_t w, int32_t k, int32_t d, int32_t w2,
                                          int32_t e, uint32_t flags, char *buf) {
-    return cvt_ieee_x_to_text_ex(value, w, k, d, w2, e, flags, buf, default_options, nullptr);
+    return field<binary128>(value, w, k, d, w2, e, flags, buf, default_options, nullptr);
 }
 
 }  // extern "C"

@@ -120,4 +120,14 @@ template <class Tr>
     return parse_general<Tr>(text, length, opts, d, k, decimal, end, status);
 }
 
+// An exported member's body: the decimal character from the options, or the
+// one variadic int under CVTAS_IN_DECIMAL_ARG.
+template <class Tr>
+[[gnu::always_inline]] inline cvtas_u128 entry(const char *text, int32_t length, uint32_t opts, int32_t d, int32_t k,
+                                               char **end, int32_t *status, va_list ap) {
+    const unsigned char decimal =
+        (opts & CVTAS_IN_DECIMAL_ARG) ? static_cast<unsigned char>(va_arg(ap, int)) : decimal_of(opts);
+    return parse<Tr>(text, length, opts, d, k, decimal, end, status);
+}
+
 }  // namespace kestle::cvtas_in

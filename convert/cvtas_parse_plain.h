@@ -25,17 +25,20 @@ inline unsigned digit_of(char c) { return static_cast<unsigned>(static_cast<unsi
 // the digits of a word found by bit tricks and converted by three
 // multiplications instead of a chain of eight.
 [[gnu::always_inline]] inline const char *digit_run(const char *p, const char *end, uint64_t &w) {
-    while (end - p >= 8) {
-        uint64_t v;
-        __builtin_memcpy(&v, p, 8);                 // the first character in the low byte
-        const uint64_t dv = v - 0x3030303030303030ull;
-        const uint64_t not_digit = text_words::non_digit_bytes(v);
-        const int n = not_digit ? __builtin_ctzll(not_digit) >> 3 : 8;
-        if (n == 0) return p;
-        // The n digits moved to the top bytes, zeros before them.
-        w = w * cvtas_pten_word[n] + text_words::eight_digit_value(n == 8 ? dv : dv << (8 * (8 - n)));
-        p += n;
-        if (n < 8) return p;
+    // The words' constants only where a word is read (short runs never load them).
+    if (end - p >= 8) {
+        do {
+            uint64_t v;
+            __builtin_memcpy(&v, p, 8);                 // the first character in the low byte
+            const uint64_t dv = v - 0x3030303030303030ull;
+            const uint64_t not_digit = text_words::non_digit_bytes(v);
+            const int n = not_digit ? __builtin_ctzll(not_digit) >> 3 : 8;
+            if (n == 0) return p;
+            // The n digits moved to the top bytes, zeros before them.
+            w = w * cvtas_pten_word[n] + text_words::eight_digit_value(n == 8 ? dv : dv << (8 * (8 - n)));
+            p += n;
+            if (n < 8) return p;
+        } while (end - p >= 8);
     }
     unsigned dg;
     while (p < end && (dg = digit_of(*p)) < 10) {
@@ -92,6 +95,45 @@ inline unsigned digit_of(char c) { return static_cast<unsigned>(static_cast<unsi
     return true;
 }
 
+// A text of one to eight characters from p (what follows the sign), read
+// whole into one word by two overlapping loads that stay inside it: its
+// digits, or its digits, the decimal character and the digits after it,
+// converted together, without a loop over a count that varies from text
+// to text.  p stops at the first other character (or the end).
+[[gnu::always_inline]] inline void short_text(const char *&p, const char *end, unsigned char decimal, int32_t d,
+                                              uint64_t &w, int64_t &n, int64_t &X) {
+    const int64_t len = end - p;
+    uint64_t v;   // the characters, the first in the low byte; zero bytes after the last
+    if (len >= 4) {
+        uint32_t a, b;
+        __builtin_memcpy(&a, p, 4);
+        __builtin_memcpy(&b, end - 4, 4);
+        v = a | static_cast<uint64_t>(b) << (8 * (len - 4));   // the overlap holds the same bytes
+    } else {
+        const auto byte = [&](int64_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i); };
+        v = byte(0) | byte(len >> 1) | byte(len - 1);
+    }
+    constexpr uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
+    const uint64_t low7 = v & ~tops;
+    const uint64_t not_digit = ((low7 + 0x46 * ones) | ~((low7 | tops) - 0x30 * ones) | v) & tops;
+    const int first = not_digit ? __builtin_ctzll(not_digit) >> 3 : 8;   // the first non-digit, or the end
+    uint64_t digits = v - 0x30 * ones;   // valid below the first non-digit
+    int stop = first;
+    n = first;
+    X = -static_cast<int64_t>(d);
+    if (first < len && static_cast<unsigned char>(v >> (8 * first)) == decimal) {
+        const uint64_t after = not_digit & ((~0ULL << (8 * first)) << 8);
+        stop = after ? __builtin_ctzll(after) >> 3 : 8;
+        // The decimal character taken out: the bytes above it moved down one.
+        const uint64_t below = (1ULL << (8 * first)) - 1;
+        digits = ((v & below) | ((v >> 8) & ~below)) - 0x30 * ones;
+        n = stop - 1;
+        X = -(stop - first - 1);
+    }
+    w = n ? text_words::eight_digit_value(digits << (8 * (8 - n))) : 0;   // the n digits at the top
+    p += stop;
+}
+
 // Whether the processor's binary64 arithmetic rounds in the direction the
 // options ask for, with the inexact exception masked (a program that traps
 // it is not disturbed): bits 12-14 of the MXCSR, the inexact mask and the
@@ -116,7 +158,9 @@ template <class Tr>
     // n digits read, leading zeros included; value w * 10^X.
     int64_t n, X;
     bool runs_on;
-    if (short_significand(p, end, decimal, w, n, X, runs_on)) {
+    if (p < end && end - p <= 8) {
+        short_text(p, end, decimal, d, w, n, X);
+    } else if (short_significand(p, end, decimal, w, n, X, runs_on)) {
         if (runs_on) {
             const char *from = p;
             p = digit_run(p, end, w);
@@ -135,9 +179,8 @@ template <class Tr>
             X = -(p - after);
         }
     }
-    // No digit, only zeros (their sign is the general path's), or more
-    // digits than w holds exactly.
-    if (w == 0 || n > 19) return false;
+    // No digit, or more digits than w holds exactly.
+    if (n == 0 || n > 19) return false;
     if (p == end) {
         X -= k;
     } else {
@@ -152,6 +195,13 @@ template <class Tr>
         if (static_cast<uint64_t>(end - p - 1) > 3 || end - text < 4 || !exponent_digits(p, end, ev)) return false;
         X += eneg ? -ev : ev;
         if (opts & CVTAS_IN_SCALE_ALWAYS) X -= k;
+    }
+    // Only zeros: a zero of the text's sign, whatever the exponent (unless
+    // the caller asks for a nonzero digit, which the general path reports).
+    if (w == 0) [[unlikely]] {
+        if (opts & CVTAS_IN_NEED_NONZERO) return false;
+        bits = neg ? 1ULL << (Tr::frac_bits + Tr::exp_bits) : 0;
+        return true;
     }
     // n + X is the leading digit's place or beyond it (leading zeros).
     if (n + X > Tr::pre_high || n + X < Tr::pre_low) return false;
@@ -197,11 +247,14 @@ template <class Tr>
     const uint64_t kept = hi >> drop, r = hi & ((1ULL << drop) - 1);
     constexpr uint64_t half = 1ULL << (drop - 1), full = (1ULL << drop) - 1;
     const uint64_t err = static_cast<uint64_t>(pw.rounded) + 2;
-    unsigned code = (opts >> 22) & 7;
-    if (code == 0 && !(opts & CVTAS_IN_EXTENDED)) code = 6;
+    // Code 0 is nearest with either ties rule (even under the extended bit,
+    // away without it); r lies clear of one half there, so the rule never
+    // matters and above one half rounds up.  The directed codes take the mask.
+    const unsigned code = (opts >> 22) & 7;
     const bool nearest = code == 0 || code >= 6;
     if (nearest ? (r + err >= half && r <= half + err) : (r <= err || r >= full - err)) return false;
-    const unsigned up = (cvtas_round_up_mask[code] >> (8 * neg + 4 + 2 * (kept & 1) + (r >= half))) & 1;
+    const unsigned up = nearest ? r >= half
+                                : (cvtas_round_up_mask[code] >> (8 * neg + 4 + 2 * (kept & 1) + (r >= half))) & 1;
     const uint64_t enc = (static_cast<uint64_t>(E - Tr::emin) << Tr::frac_bits) + kept + up;
     if (enc >= ((1ULL << Tr::exp_bits) - 1) << Tr::frac_bits) return false;   // rounded up to infinity
     bits = neg ? enc | 1ULL << (Tr::frac_bits + Tr::exp_bits) : enc;

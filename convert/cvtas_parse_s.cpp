@@ -32,15 +32,9 @@ uint32_t parse_s(const char *text, int32_t length, uint32_t options, int32_t d, 
 
 extern "C" KESTLE_EXPORT float cvtas_a_to_s(const char *text, int32_t length, uint32_t options, int32_t d, int32_t k,
                                              char **end, int32_t *status, ...) {
-    using namespace kestle::cvtas_in;
-    // The one variadic argument, read only when it is there.
-    unsigned char decimal = decimal_of(options);
-    if (options & CVTAS_IN_DECIMAL_ARG) {
-        va_list ap;
-        va_start(ap, status);
-        decimal = static_cast<unsigned char>(va_arg(ap, int));
-        va_end(ap);
-    }
-    const auto v = parse<traits_s>(text, length, options, d, k, decimal, end, status);
+    va_list ap;
+    va_start(ap, status);
+    const auto v = kestle::cvtas_in::entry<kestle::cvtas_in::traits_s>(text, length, options, d, k, end, status, ap);
+    va_end(ap);
     return std::bit_cast<float>(static_cast<uint32_t>(v));
 }

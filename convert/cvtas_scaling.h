@@ -125,8 +125,8 @@ enum class Scaled { digits, too_big, unsure };
 // ---- 128-bit path -------------------------------------------------------------
 
 // y = |x| * 10^(q - m) as a fixed-point number Y[4].Y[3..0] (one integer
-// word, four fraction words); its digits come from repeated multiplication
-// of the fraction by ten.
+// word, four fraction words); its digits come from multiplying the fraction
+// by powers of ten.
 inline bool all_nines(const char *digits, int m) {
     for (int i = 0; i < m; ++i)
         if (digits[i] != '9') return false;
@@ -160,14 +160,19 @@ inline Scaled path_128(const Number &x, int q, int m, char *digits, Remainder &r
         if (rounded == 0 || Y[4] > 1 || Y[3] >= (1ULL << 32)) return Scaled::too_big;
         return Scaled::unsure;
     }
-    for (int i = 0; i < m; ++i) {
+    // Up to 19 digits a step: the fraction times 10^n leaves the next n
+    // digits in the integer word, as n steps of ten would one by one.
+    for (int i = 0; i < m;) {
+        const int n = m - i < 19 ? m - i : 19;
+        const uint64_t scale = cvtas_pten_word[n];
         uint64_t carry = 0;
         for (int w = 0; w < 4; ++w) {
-            const cvtas_u128 t = static_cast<cvtas_u128>(Y[w]) * 10 + carry;
+            const cvtas_u128 t = static_cast<cvtas_u128>(Y[w]) * scale + carry;
             Y[w] = cvtas_lo(t);
             carry = cvtas_hi(t);
         }
-        digits[i] = static_cast<char>('0' + carry);
+        write_digits(digits + i, carry, n);
+        i += n;
     }
     rem.F = Y[3];
     rem.below = dropped || Y[0] || Y[1] || Y[2];

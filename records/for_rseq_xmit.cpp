@@ -171,8 +171,9 @@ int32_t transfer(call_state &s) {
 int32_t end_statement(call_state &s) {
     LUB &u = s.u;
     if (const int32_t r = s.access.pending(u, nullptr, 0)) return for__stmt_error(&u, 1, r, r);
-    // A child leaves the record open for its parent.
-    if (in_child(u)) return 0;
+    // A child leaves the record open for its parent and ends as every
+    // statement ends: the dispatch gives the parent its hold back.
+    if (in_child(u)) return for__stmt_end(&u);
     if (s.access.finish != nullptr) {
         if (const int32_t r = s.access.finish(u)) return for__stmt_error(&u, 1, r, r);
     } else {

@@ -218,9 +218,11 @@ KESTLE_EXPORT int32_t for__finish_direct_write(LUB *lub);
 // records; nothing on any other unit.  0 or 38.
 KESTLE_EXPORT int32_t for__finish_ufseq_write(LUB *lub);
 
-// User-defined derived-type I/O of unformatted items (direction 1 WRITE).
-// 0 or the status of the error disposition rule.
-KESTLE_EXPORT int32_t for__udio_uf(LUB *lub, const dsc_itm_info *item, int32_t direction);
+// User-defined derived-type I/O of unformatted items, READ and WRITE alike:
+// checks 1 from sequential statements (the child's results are checked
+// under control_flags bit 45), 0 from direct-access statements.  0 or the
+// status of the error disposition rule, which has ended the statement.
+KESTLE_EXPORT int32_t for__udio_uf(LUB *lub, const dsc_itm_info *item, int32_t checks);
 
 // ---- unformatted direct READ, WRITE and REWRITE ----------------------------------
 //

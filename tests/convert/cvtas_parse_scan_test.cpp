@@ -204,6 +204,38 @@ TEST(ParseScan, ZerosAndSigns) {
     run(cases, std::size(cases));
 }
 
+// Zeros in the shapes of the plainest texts, read a word at a time or one
+// character at a time: the sign of the text, whatever the exponent or the
+// rounding direction, and the no-nonzero-digit check.
+TEST(ParseScan, PlainZeros) {
+    constexpr uint32_t W = X | CVTAS_IN_WHOLE_TEXT;
+    const Case cases[] = {
+        {"0", W, 0, 0, "+0", 0, whole},
+        {"-0", W, 0, 0, "-0", 0, whole},
+        {"+00000000", W, 0, 0, "+0", 0, whole},
+        {"-0000000000000", W, 0, 0, "-0", 0, whole},
+        {"-0.0", W, 0, 0, "-0", 0, whole},
+        {"0.000000", W, 2, 3, "+0", 0, whole},
+        {"-0.0000000000000000e+123", W, 0, 0, "-0", 0, whole},
+        {"-000000000000000000000000", W, 0, 0, "-0", 0, whole},   // more zeros than a word holds
+        {"0e5", W, 0, 0, "+0", 0, whole},
+        {"-0E-0005", W, 0, 0, "-0", 0, whole},
+        {"-0.0d9999", W, 0, 0, "-0", 0, whole},
+        {"-0.0q+1", W | CVTAS_IN_ONLY_E, 0, 0, "+0", 3, 4},
+        {"-0.0-3", W, 0, 0, "-0", 0, whole},
+        {"-0.0", W | CVTAS_IN_ROUND_DOWN, 0, 0, "-0", 0, whole},
+        {"0.0", W | CVTAS_IN_ROUND_DOWN, 0, 0, "+0", 0, whole},
+        {"-0e-3", W | CVTAS_IN_ROUND_UP, 0, 0, "-0", 0, whole},
+        {"0", CVTAS_IN_ROUND_AWAY | CVTAS_IN_WHOLE_TEXT, 0, 0, "+0", 0, whole},
+        {"-0e10", W | CVTAS_IN_ROUND_ZERO, 0, 0, "-0", 0, whole},
+        {"-0.0E1", W | CVTAS_IN_NEED_NONZERO, 0, 0, "-0", 3, whole},
+        {"0", X | CVTAS_IN_NEED_NONZERO, 0, 0, "+0", 0, whole},   // the check needs the whole text
+        {"0.e", W, 0, 0, "+0", 0, whole},
+        {"-.0", W, 0, 0, "-0", 0, whole},
+    };
+    run(cases, std::size(cases));
+}
+
 // Texts of the usual shapes around the lengths at which digits are read
 // eight at a time: the decimal character at each place of a word, digits
 // running past a word, signs and exponents of every length.

@@ -67,12 +67,12 @@ private:
         case 'e': items_.array(tc_int4, storage('e', 0), {{1, 0, 4}}); break;
         case 't': {
             char *p = storage('t', 8);
-            items_.chars(p, 8, tc_dt_value).ref(tc_int4, p).ref(tc_int4, p + 4).raw(tc_dt_end, 0, {});
+            items_.udio(nullptr, p, tc_dt_value).ref(tc_int4, p).ref(tc_int4, p + 4).raw(tc_dt_end, 0, {});
             break;
         }
         case 'm': {
             char *p = storage('m', 8);
-            items_.chars(p, 8, tc_dt_needs_dt).ref(tc_int4, p).raw(tc_dt_end, 0, {});
+            items_.udio(nullptr, p, tc_dt_needs_dt).ref(tc_int4, p).raw(tc_dt_end, 0, {});
             break;
         }
         default: ADD_FAILURE() << "no such token " << t;
@@ -161,7 +161,7 @@ const std::vector<Case> cases = {
     {"(3I5)", "    1    2    3", "t i", "(1,2) 3"},
     {"(I5)", "1", "m", "", 125},
     {"(DT)", "1", "i", "", 61},
-    {"(DT)", "1", "t", "", 48},
+    {"(DT)", "1", "t", "", 48},   // a value whose item names no child procedure
     // Conversion errors and mismatches.
     {"(I5)", "ab", "i", "", 64},
     {"(I5)", "1.5", "r", "", 61},

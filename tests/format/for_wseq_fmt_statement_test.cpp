@@ -212,7 +212,7 @@ TEST(FormattedWriteErrors, RecordsBeforeAFailingItemStayWritten) {
         std::string file;
     } const cases[] = {
         {"(I2/I2/E9.2)", 61, " 1\n 2\n"},
-        {"(I2/I2/DT)", 48, " 1\n 2\n"},   // no child procedure is called yet
+        {"(I2/I2/DT)", 48, " 1\n 2\n"},   // the item names no child procedure
         {"(I2/I2/I2)", 0, " 1\n 2\n 3\n"},
     };
     static const int64_t dt_value[2] = {0, 0};
@@ -220,7 +220,7 @@ TEST(FormattedWriteErrors, RecordsBeforeAFailingItemStayWritten) {
         File f;
         kit::Items items;
         items.value(tc_int4, 1).value(tc_int4, 2);
-        if (std::string(c.format).find("DT") != std::string::npos) items.raw(64, pc_len_ref, {16, reinterpret_cast<uintptr_t>(dt_value)});
+        if (std::string(c.format).find("DT") != std::string::npos) items.udio(nullptr, dt_value, 64);
         else items.value(tc_int4, 3);
         items.end();
         EXPECT_EQ(wfmt::write(unit, iostat, items, kit::CharFormat(c.format)), c.status) << c.format;

@@ -158,7 +158,7 @@ TEST(ListWriteErrors, ItemsWithoutAListDirectedValue) {
     lis_test::open_unit(unit, dir.file("i"), {.options = standard});
     int32_t object = 0;
     {
-        // A derived type with user-defined I/O has no child procedure to go to yet: 48.
+        // A derived type with user-defined I/O whose item names no child procedure: 48.
         kit::IoBlock blk;
         kit::Items items;
         items.udio(nullptr, &object).end();

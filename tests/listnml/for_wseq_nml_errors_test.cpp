@@ -186,7 +186,7 @@ struct S {
     int32_t u;
 };
 
-TEST(NamelistWriteErrors, AComponentWithUserDefinedIoHasNoChildProcedureYet) {
+TEST(NamelistWriteErrors, AComponentWithUserDefinedIoWithoutItsChildProcedure) {
     kit::TempDir dir;
     const S s{1, 2};
     auto group = [&](char *file = nullptr, int64_t len = 0) {

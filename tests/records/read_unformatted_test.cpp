@@ -451,7 +451,8 @@ TEST(UnformattedRead, CorruptLeadingWordsAreReadErrorsWithoutHugeBuffers) {
 }
 
 // A child statement of user-defined I/O goes on in its parent's record:
-// it reads no record and passes over nothing.
+// it reads no record and passes over nothing.  It ends as every statement
+// ends, releasing the unit; the dispatch gives the parent its hold back.
 TEST(UnformattedRead, AChildStatementReadsInItsParentsRecord) {
     kit::TempDir dir;
     LUB *u = variable_unit(dir, word(4) + "abcd" + word(4) + word(1) + "z" + word(1));
@@ -466,7 +467,8 @@ TEST(UnformattedRead, AChildStatementReadsInItsParentsRecord) {
     ASSERT_EQ(for_read_seq(pblk, 10, iostat, parent.items(), parent.args()), 0);
     u->lub_child_depth = 1;
     ASSERT_EQ(for_read_seq(cblk, 10, iostat, child.items(), child.args()), 0);
-    EXPECT_EQ(u->lub_stmt_active, 1) << "the parent still holds the unit";
+    EXPECT_EQ(cblk.blk.io_lub, nullptr) << "the child's statement ended";
+    EXPECT_EQ(pblk.blk.io_lub, u) << "the parent's statement goes on";
     u->lub_child_depth = 0;
     ASSERT_EQ(for_read_seq_xmit(pblk, rest.items(), rest.args()), 0);
     EXPECT_EQ(std::string({a, b, c}), "abc");
@@ -474,14 +476,14 @@ TEST(UnformattedRead, AChildStatementReadsInItsParentsRecord) {
     EXPECT_EQ(a, 'z');
 }
 
-TEST(UnformattedRead, AnItemWithUserDefinedIoGoesToItsChildProcedure) {
+TEST(UnformattedRead, AnItemWithoutItsChildProcedureIsRefused) {
     kit::TempDir dir;
     LUB *u = variable_unit(dir, word(4) + "abcd" + word(4));
     ASSERT_NE(u, nullptr);
     int32_t dt = 0;
     kit::Items it;
     it.udio(nullptr, &dt).end();
-    // The child procedure calls are not built yet: the dispatch refuses the item.
+    // No procedure address: nothing can be called, the statement ends with 48.
     EXPECT_EQ(read(10, it), 48);
     EXPECT_EQ(u->lub_stmt_active, 0);
 }
