@@ -43,7 +43,9 @@ constexpr uint64_t query_write = cf::bit(17);
 void free_buffers(nml_read &r) {
     if (r.buf != nullptr) for__free_vm(r.buf);
     r.buf = nullptr;
-    if (r.u != nullptr) for__free_nml_buffer(r.u);
+    // A child statement leaves its parent's context stack alone.
+    if (r.u != nullptr && r.owns_stack) for__free_nml_buffer(r.u);
+    r.owns_stack = false;
 }
 
 // The record start an external unit's own layers left: the READ marks
@@ -54,6 +56,13 @@ void give_back_record_start(nml_read &r) {
 }
 
 int32_t fail(nml_read &r, int32_t n, int32_t iostat) {
+    if (r.ended) {
+        // A child procedure's error was delivered with the unit released: only our own buffer is left.
+        if (r.buf != nullptr) for__free_vm(r.buf);
+        r.buf = nullptr;
+        if (!r.internal) give_back_record_start(r);
+        return n;
+    }
     free_buffers(r);
     LUB *const u = r.u;
     const bool external = !r.internal;
@@ -124,13 +133,14 @@ int32_t take_buffers(nml_read &r) {
     if (for__get_vm(text_size, 0, &block) != 0) return msg::insufficient_vm;
     r.buf = static_cast<char *>(block);
     r.buf_size = text_size;
-    u.lub_nml_stack_top = -1;
+    if (!r.child) u.lub_nml_stack_top = -1;
     if (r.std_mode && !r.child) {
         void *stack = nullptr;
         if (for__get_vm(stack_entries * static_cast<int64_t>(sizeof(void *)), 0, &stack) != 0)
             return msg::insufficient_vm;
         u.lub_a_nml_stack = stack;
         u.lub_nml_stack_cap = stack_entries;
+        r.owns_stack = true;
     }
     return 0;
 }
@@ -158,8 +168,9 @@ int32_t finish(nml_read &r) {
     return for__stmt_end(&u);
 }
 
-// The action of the state just entered: 0 to go on, or a message.
-int32_t act(nml_read &r) {
+// The action of the state just entered: 0 to go on, or a message.  *again
+// is set when a derived-type reference read on to a state of its own.
+int32_t act(nml_read &r, bool *again) {
     switch (r.state) {
     case st_query:
     case st_query_values: {
@@ -173,7 +184,7 @@ int32_t act(nml_read &r) {
             !same_name(r.buf, r.tok.length, r.group_name, r.group_len, cf::has(r.flags, cf::bit(5))))
             r.state = st_find_group;
         return 0;
-    case st_object: return lookup_object(r);
+    case st_object: return lookup_object(r, again);
     case st_substring: return check_substring(r);
     case st_subscripts: return check_subscripts(r);
     case st_value: return assign_value(r);
@@ -188,11 +199,14 @@ int32_t run(nml_read &r) {
     for (;;) {
         const nml_token &t = r.tok;
         if (const int32_t e = for__get_next_state(r, 0)) return fail(r, e);
-        if (r.state == st_end) {
-            if (t.cls == tk_end) return fail(r, msg::eof_during_read);
-            return finish(r);
+        for (bool again = true; again;) {
+            if (r.state == st_end) {
+                if (t.cls == tk_end) return fail(r, msg::eof_during_read);
+                return finish(r);
+            }
+            again = false;
+            if (const int32_t a = act(r, &again)) return fail(r, a);
         }
-        if (const int32_t a = act(r)) return fail(r, a);
         // A record end after a separator keeps the separator's place, so
         // that a separator on the next record makes a null value.
         if (!(t.cls == tk_eor && r.prev_class == tk_separator)) r.prev_class = t.cls;
@@ -210,6 +224,7 @@ int32_t kestle::nml::for__get_next_state(nml_read &r, int32_t component_mode) {
     t.substring_lower = t.substring_upper = 0;
     t.null_flag = 0;
     t.component_mode = component_mode;
+    r.value_kind = value_none;
     r.prev_state = r.state;
     if (const int32_t e = for__nml_lex(r, r.state)) {
         r.state = st_error;
@@ -234,6 +249,7 @@ int32_t for_read_seq_nml(io_block *blk, int32_t unit, uint64_t flags, const int8
 
     nml_read r{};
     r.u = s.lub;
+    r.level = &r.obj;
     r.flags = flags;
     r.std_mode = cf::has(flags, cf::standard_semantics);
     LUB &u = *s.lub;

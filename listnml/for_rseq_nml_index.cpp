@@ -65,7 +65,7 @@ int32_t next_char(nml_read &r, number &num, int *c) {
 
 int32_t process_index(nml_read &r) {
     nml_token &t = r.tok;
-    const nml_object &o = r.obj;
+    const nml_object &o = *r.level;
     int32_t count = 0;
     for (;;) {
         int64_t part[3] = {0, 0, 0};

@@ -210,7 +210,7 @@ int32_t for__nml_lex(nml_read &r, int32_t state) {
             return selector(r, false);
         case '(':
             if (state == st_object || state == st_subscripts) {
-                if (t.component_mode != 0 || (state == st_object && r.obj.rank > 0)) return process_index(r);
+                if (t.component_mode != 0 || (state == st_object && r.level->rank > 0)) return process_index(r);
                 return process_substring(r);
             }
             if (value_state) return process_complex(r);

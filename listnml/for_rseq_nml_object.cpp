@@ -14,8 +14,13 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 bool has_bounds(const dsc_dims &d) { return d.pass_class == pc_bounds || d.pass_class == pc_bounds_elem_len; }
 
 // The object as the value item describes it; every element selected.
+// Only the dimensions of its rank are set: nothing reads past them, and a
+// whole-object value fills one of these per component per element.
 void fill_object(nml_object &o, const dsc_itm_info &v, const dsc_dims &dims) {
-    o = nml_object{};
+    o.parent = nullptr;
+    o.substring_lower = o.substring_upper = 0;
+    o.subscripted = o.substring_given = o.section_flag = o.component_offset = 0;
+    o.derived = o.overflow = 0;
     o.address = static_cast<char *>(v.addr);
     o.type = v.type;
     o.byte_len = v.byte_len;
@@ -31,6 +36,8 @@ void fill_object(nml_object &o, const dsc_itm_info &v, const dsc_dims &dims) {
     o.pending_walk = 1;
 }
 
+}  // namespace
+
 // A component list in the descriptor (standard-semantics mode) passed
 // over: the type-60 item and the items it counts.
 int32_t skip_component_list(nml_cursor &c) {
@@ -45,7 +52,13 @@ int32_t skip_component_list(nml_cursor &c) {
     return 0;
 }
 
-}  // namespace
+void fill_level(nml_level &l, const dsc_itm_info &v, const dsc_dims &dims, const nml_cursor &after, bool std_mode) {
+    fill_object(l.obj, v, dims);
+    l.item = v;
+    l.list = after;
+    l.listed = std_mode && after.items[0] == tc_dt_open;
+    l.obj.derived = l.listed ? 1 : 0;
+}
 
 bool same_name(const char *a, int64_t alen, const char *b, int64_t blen, bool exact) {
     if (alen != blen) return false;
@@ -55,7 +68,28 @@ bool same_name(const char *a, int64_t alen, const char *b, int64_t blen, bool ex
     return true;
 }
 
-int32_t lookup_object(nml_read &r) {
+namespace {
+
+// A derived-type object: its reference read through the component
+// machinery, the context stack given back to where it stood.
+int32_t derived_reference(nml_read &r, const dsc_itm_info &value, const dsc_dims &dims, const nml_cursor &after,
+                          bool *again) {
+    LUB &u = *r.u;
+    nml_level top;
+    fill_level(top, value, dims, after, true);
+    r.stack_base = u.lub_nml_stack_top;
+    const int32_t e = for__proc_nlist_struct(r, top);
+    // A child procedure's error has released the unit (an internal one is gone).
+    if (!r.ended) u.lub_nml_stack_top = r.stack_base;
+    r.level = &r.obj;
+    *again = e == 0;
+    return e;
+}
+
+}  // namespace
+
+int32_t lookup_object(nml_read &r, bool *again) {
+    r.level = &r.obj;
     r.lex.f77_upper_bounds = 1;
     r.lex.selector_period = r.lex.selector_percent = 0;
     r.values_taken = 0;
@@ -72,11 +106,10 @@ int32_t lookup_object(nml_read &r) {
         dsc_itm_info value;
         if (const int32_t e = for__desc_ret_item(&c.items, &c.args, &value, &dims)) return e;
         const bool listed = r.std_mode && c.items[0] == tc_dt_open;
+        if (match && listed) return derived_reference(r, value, dims, c, again);
         if (match) {
             fill_object(r.obj, value, dims);
             r.tok.target_type = static_cast<uint8_t>(value.type);
-            // Component paths of derived-type objects are not read yet.
-            if (listed) return msg::nml_syntax;
             return 0;
         }
         if (listed) {
@@ -85,9 +118,7 @@ int32_t lookup_object(nml_read &r) {
     }
 }
 
-int32_t check_substring(nml_read &r) {
-    nml_object &o = r.obj;
-    const nml_token &t = r.tok;
+int32_t take_substring(nml_object &o, const nml_token &t) {
     if (o.type != tc_char) return msg::nml_bad_reference;
     const int64_t lower = t.substring_lower;
     const int64_t upper = t.substring_upper == 0 ? o.elem_len : t.substring_upper;
@@ -98,9 +129,7 @@ int32_t check_substring(nml_read &r) {
     return 0;
 }
 
-int32_t check_subscripts(nml_read &r) {
-    nml_object &o = r.obj;
-    const nml_token &t = r.tok;
+int32_t take_section(nml_object &o, const nml_token &t, bool clamp) {
     if (t.subscript_count != o.rank) return msg::nml_bad_reference;
     o.section_flag = 0;
     for (int32_t d = 0; d < o.rank; ++d) {
@@ -109,13 +138,22 @@ int32_t check_subscripts(nml_read &r) {
         const int64_t step = k.stride != 0 ? s.stride / k.stride : 1;
         if (s.lower < k.lower || s.lower > k.upper || s.upper < k.lower) return msg::nml_bad_reference;
         if ((s.upper < s.lower && step > 0) || (s.upper > s.lower && step < 0)) return msg::nml_bad_reference;
+        const bool past = step > 0 && s.upper > k.upper;
+        if (past && !clamp) return msg::nml_bad_reference;
         // A section running past the array ends with it.
-        const int64_t end = step > 0 && s.upper > k.upper ? k.upper : s.upper;
+        const int64_t end = past ? k.upper : s.upper;
         o.section[d] = {s.lower, end, s.stride};
         if (s.lower != end && s.stride != 0) o.section_flag = 1;
     }
     o.subscripted = 1;
-    o.pending_walk = 1;
+    return 0;
+}
+
+int32_t check_substring(nml_read &r) { return take_substring(r.obj, r.tok); }
+
+int32_t check_subscripts(nml_read &r) {
+    if (const int32_t e = take_section(r.obj, r.tok, true)) return e;
+    r.obj.pending_walk = 1;
     return 0;
 }
 

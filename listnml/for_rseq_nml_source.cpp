@@ -161,6 +161,36 @@ void skip_nml_buffer(nml_read &r) {
     r.eor_delivered = false;
 }
 
+void return_pushback(nml_read &r) {
+    LUB &u = *r.u;
+    nml_lexer &x = r.lex;
+    char *at = u.lub_a_cur;
+    // With the record's end delivered, the position stays at that end: the
+    // child goes on with the next record.
+    if (!r.eor_delivered && !r.at_end && at != nullptr && u.lub_a_rec_start != nullptr) {
+        const char *const start = u.lub_a_rec_start;
+        for (int32_t k = x.ungot; k >= 1 && at > start; --k) {
+            const int ch = x.ring[(x.current + k) % ring_size];
+            if (ch == ch_newline || ch == ch_end) break;   // the rest came from an earlier record
+            const bool blank = ch == ' ' || ch == '\t';
+            const auto same = [&](char raw) { return raw == ch || (blank && r.internal && raw == '\0'); };
+            if (!blank) {
+                --at;
+            } else {
+                while (at > start && same(at[-1])) --at;
+            }
+        }
+    }
+    u.lub_a_cur = at;
+    x.ungot = x.count = 0;
+}
+
+void resume_after_child(nml_read &r) {
+    nml_lexer &x = r.lex;
+    x.ungot = x.count = 0;
+    r.eor_delivered = false;
+}
+
 bool in_column_2(const nml_read &r) {
     const LUB &u = *r.u;
     if (r.eor_delivered || u.lub_a_cur == nullptr || u.lub_a_rec_start == nullptr) return false;

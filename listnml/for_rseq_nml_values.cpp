@@ -145,7 +145,9 @@ int32_t convert_number(nml_read &r, char *at, const char *text, int64_t n, uint3
 bool number_in_place(nml_read &r, char *at, int32_t *status) {
     LUB &u = *r.u;
     nml_lexer &x = r.lex;
-    if (x.ungot != 1 || r.internal || r.eor_delivered || u.lub_a_cur == nullptr || u.lub_a_cur <= u.lub_a_buf)
+    // A repeated value keeps its text in the token buffer.
+    if (x.ungot != 1 || r.internal || r.eor_delivered || u.lub_a_cur == nullptr || u.lub_a_cur <= u.lub_a_buf ||
+        r.tok.repeat != 0)
         return false;
     const int next = x.current + 1 == ring_size ? 0 : x.current + 1;
     if (x.ring[next] != static_cast<unsigned char>(u.lub_a_cur[-1])) return false;
@@ -194,6 +196,10 @@ int32_t process_numeric(nml_read &r, char *at, bool *done) {
     if (!ends) return msg::nml_syntax;
     if (c == '*') return repeat_count(r, text, n, done);
     if (const int32_t e = unget(r, 1)) return e;
+    r.value_kind = value_number;
+    r.value_text = text;
+    r.value_len = n;
+    r.value_lex = lex;
     return convert_number(r, at, text, n, lex);
 }
 
@@ -218,6 +224,8 @@ int32_t process_logical(nml_read &r) {
     if (const int32_t e = unget(r, 1)) return e;
     t.cls = tk_logical;
     const char letter = head[0] == '.' ? head[1] : head[0];
+    r.value_kind = value_letter;
+    r.value_letter = letter;
     if (tc == tc_char) {
         r.buf[0] = letter;
         t.length = 1;
@@ -305,6 +313,30 @@ int32_t process_quoted(nml_read &r, int quote) {
     }
     r.tok.length = len;
     r.tok.cls = tk_char;
+    return 0;
+}
+
+int32_t reconvert_value(nml_read &r, int tc) {
+    nml_token &t = r.tok;
+    if (t.cls == tk_complex || t.cls == tk_char || r.value_kind == value_none) return msg::input_conversion;
+    t.target_type = static_cast<uint8_t>(tc);
+    t.text = r.buf;
+    if (r.value_kind == value_number) {
+        // The number's characters stand after the converted value, out of its reach.
+        const uint8_t cls = t.cls;
+        const int32_t e = convert_number(r, r.buf, r.value_text, r.value_len, r.value_lex);
+        // A number read where a logical value may stand stays a logical value's token.
+        if (e == 0 && cls == tk_logical) t.cls = tk_logical;
+        return e;
+    }
+    if (r.u->lub_stamp37 && !logical_type(tc)) return msg::nml_syntax;
+    if (tc == tc_char) return msg::input_conversion;
+    const dsc_itm_info v = value_item(r.buf, tc);
+    ISB e;
+    set_edit(e, *r.u, tc, 1, false);
+    e.isb_item_flags = isb::item_logical_given;
+    if (const int32_t s = for__cvt_value(&e, &r.value_letter, &v)) return syntax_unless_memory(s);
+    t.length = v.elem_size;
     return 0;
 }
 

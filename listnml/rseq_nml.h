@@ -125,6 +125,18 @@ struct nml_read {
     const char *group_name;
     int64_t group_len;
     nml_object obj;               // the object of the current reference
+    nml_object *level;            // the level whose shape the lexer reads: obj, or a component
+    int64_t stack_base;           // the context stack's top when the current reference began
+    // The text of the current token's value, kept so that a repeated value
+    // can go on to a component of another type: a number's characters (in
+    // the token buffer), or a logical value's letter.
+    uint8_t value_kind;           // value_none, value_number, value_letter
+    char value_letter;
+    const char *value_text;
+    int64_t value_len;
+    uint32_t value_lex;
+    bool owns_stack;              // this statement took the context stack (and frees it)
+    bool ended;                   // a child procedure's error has ended the statement already
     int64_t values_taken;         // values (and nulls) given to the current reference
     uint8_t state;
     uint8_t prev_state;
@@ -189,6 +201,14 @@ void skip_nml_buffer(nml_read &r);
 bool in_column_2(const nml_read &r);
 // The token buffer made large enough for n bytes from its start: 0 or 41.
 int32_t grow_text(nml_read &r, int64_t n);
+// Before a child procedure of user-defined I/O reads from the unit: the
+// characters pushed back that were read from the current record are
+// returned to it (a run of blanks kept as one stands for the whole run),
+// a pushed-back record end and what came before it are dropped, and
+// nothing is left to push back.
+void return_pushback(nml_read &r);
+// After the child: the characters go on from wherever it left the unit.
+void resume_after_child(nml_read &r);
 
 // ---- the driver (for_rseq_nml.cpp) ----
 
@@ -222,6 +242,12 @@ int32_t process_logical(nml_read &r);
 int32_t process_nondelim_char(nml_read &r, bool not_a_name);
 // A complex value after "(": 0 or a message.
 int32_t process_complex(nml_read &r);
+enum : uint8_t { value_none = 0, value_number = 1, value_letter = 2 };
+// The current token's value converted again, for an object of type code
+// tc: 0, or 64 when its text was not kept (a string or a complex pair
+// goes only to objects of the type it was read for), or the conversion's
+// message.
+int32_t reconvert_value(nml_read &r, int tc);
 // A quoted string after its quote: 0 or a message.
 int32_t process_quoted(nml_read &r, int quote);
 
@@ -244,15 +270,50 @@ int32_t assign_value(nml_read &r);
 
 // ---- lookups and checks (for_rseq_nml_object.cpp) ----
 
-// The object named by the token: 0, or 19 when the group has none, or 17
-// for a derived-type object (component paths are not read yet).
-int32_t lookup_object(nml_read &r);
+// The object named by the token: 0, or 19 when the group has none.  A
+// derived-type object's reference is read to its end here: *again is then
+// set, and the driver acts on the state it left.
+int32_t lookup_object(nml_read &r, bool *again);
 int32_t check_substring(nml_read &r);
 int32_t check_subscripts(nml_read &r);
+// A substring range of a character object: 0 or 19.
+int32_t take_substring(nml_object &o, const nml_token &t);
+// The subscripts of the token as the object's section, checked against
+// its declared bounds: 0 or 19.  With clamp, a section running past an
+// upper bound ends there; without, it is 19.
+int32_t take_section(nml_object &o, const nml_token &t, bool clamp);
 // Names compare with ASCII letters folded unless control_flags bit 5.
 bool same_name(const char *a, int64_t alen, const char *b, int64_t blen, bool exact);
 
 // The context stack of derived-type levels, freed: 0 or the free's message.
 int32_t for__free_nml_buffer(LUB *lub);
+
+// ---- derived-type references (for_rseq_nml_struct*.cpp) ----
+
+// One level of a derived-type reference: the object or component, and,
+// for a derived type, the type-60 item that opens its component list.
+struct nml_level {
+    nml_object obj;
+    dsc_itm_info item;            // the value item (a type-63 item goes to its child procedure)
+    nml_cursor list;              // the type-60 item, when listed
+    bool listed;
+};
+
+// The level a value item describes (every element selected), listed when
+// the cursor after it stands at a type-60 item.
+void fill_level(nml_level &l, const dsc_itm_info &v, const dsc_dims &dims, const nml_cursor &after, bool std_mode);
+// The type-60 item at c and the items it counts passed over.
+int32_t skip_component_list(nml_cursor &c);
+
+// A derived-type object from the token after its name to the end of its
+// values: subscripts, substrings, component selectors, "=" and the values.
+// Returns with the state of the token that ended it, which the driver acts
+// on; 0 or a message.
+int32_t for__proc_nlist_struct(nml_read &r, nml_level &top);
+// A level pushed on the unit's context stack: 0, or 41 when it cannot grow.
+int32_t push_level(nml_read &r, nml_object *o);
+// The values after "=" of the path on the context stack, target last: 0
+// or a message, the state left at the token that ended the values.
+int32_t for__assign_nlist_struct(nml_read &r, nml_level &target);
 
 }  // namespace kestle::nml
