@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
+#include "bench/direct_units.h"
 #include "kestle/records.h"
 #include "kestle/types/control_flags.h"
 #include "kestle/types/io_block.h"
@@ -25,52 +25,14 @@
 
 namespace {
 
+using bench_direct::close_unit;
+using bench_direct::temp_file;
+
 constexpr int64_t record_count = 4096;
-
-std::string temp_file(const char *name) {
-    const char *dir = std::getenv("TMPDIR");
-    return std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/kestle-direct-bench-" + name;
-}
-
-// A specifier list of character values and one integer value, as compiled code lays it out.
-struct KeyList {
-    std::vector<uint8_t> desc;
-    std::vector<uint64_t> args;
-    std::vector<std::string> texts;
-    KeyList() { texts.reserve(8); }
-    void chars(uint8_t kw, const std::string &text) {
-        texts.push_back(text);
-        desc.insert(desc.end(), {static_cast<uint8_t>(tc_char), static_cast<uint8_t>(pc_len_ref), kw, 0});
-        args.push_back(texts.back().size());
-        args.push_back(reinterpret_cast<uintptr_t>(texts.back().data()));
-    }
-    void value(uint8_t kw, int64_t v) {
-        desc.insert(desc.end(), {static_cast<uint8_t>(tc_int4), static_cast<uint8_t>(pc_value), kw, 0});
-        args.push_back(static_cast<uint64_t>(v));
-    }
-};
-
-void open_direct(int32_t unit, const std::string &path) {
-    KeyList k;
-    k.chars(kw_file, path);
-    k.chars(kw_access, "DIRECT");
-    k.chars(kw_form, "UNFORMATTED");
-    k.chars(kw_status, "REPLACE");
-    k.value(kw_recl, 2);
-    k.desc.insert(k.desc.end(), {1, 0});
-    io_block blk{};
-    if (for_open(&blk, unit, kestle::cf::err_handled, k.desc.data(), k.args.data()) != 0) std::abort();
-}
-
-void close_unit(int32_t unit) {
-    const uint8_t end[] = {1, 0};
-    io_block blk{};
-    for_close(&blk, unit, kestle::cf::err_handled, end, nullptr);
-}
 
 // WRITE (u, REC=r) v: one INTEGER(8) by reference.
 void write_records(benchmark::State &state, int32_t unit, const char *name) {
-    open_direct(unit, temp_file(name));
+    bench_direct::open_direct(unit, temp_file(name), "UNFORMATTED", 2);
     int64_t v = 0x0102030405060708;
     const int8_t items[] = {tc_int8, pc_ref, tc_end_stmt, 0};
     const uint64_t args[] = {reinterpret_cast<uintptr_t>(&v)};

@@ -36,6 +36,11 @@ void clear_output_isb(LUB &u, uint64_t flags) {
     if (cf::has(flags, cf::converter_option_40)) b.isb_edit_flags |= isb::edit_cf40;
 }
 
+void clear_input_isb(LUB &u) {
+    clear_isb(u);
+    u.lub_a_fmt_isb->isb_modes = u.lub_blank_null ? isb::mode_bn : isb::mode_bz;
+}
+
 int32_t take_format(LUB &u, uint64_t flags, const void *format) {
     ISB &b = *u.lub_a_fmt_isb;
     if (!cf::has(flags, cf::char_format)) {

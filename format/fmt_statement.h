@@ -25,6 +25,10 @@ void clear_isb(LUB &u);
 // the converters' option of control_flags bit 40.
 void clear_output_isb(LUB &u, uint64_t flags);
 
+// The ISB of an input statement: cleared, reading blanks as BLANK= says;
+// an input statement takes no sign or converter option.
+void clear_input_isb(LUB &u);
+
 // The compiled format, or the character format compiled now and owned by
 // the ISB until the statement ends (compiled code passes one with
 // control_flags bit 3).  0, or the compiler's number (62, 181, 41), which

@@ -23,13 +23,6 @@ using namespace kestle::fmt_in;
 
 constexpr int8_t advance_no = 0, advance_yes = 1;
 
-// The formatted ISB of a new statement; an input statement takes no sign
-// or converter option, and reads blanks as BLANK= says.
-void clear_input_isb(LUB &u) {
-    fmt_stmt::clear_isb(u);
-    u.lub_a_fmt_isb->isb_modes = u.lub_blank_null ? isb::mode_bn : isb::mode_bz;
-}
-
 // ---- ADVANCE= and SIZE= -----------------------------------------------------------
 
 bool integer_type(int32_t tc) { return tc >= 5 && tc <= 17; }
@@ -173,7 +166,7 @@ int32_t for_read_seq_fmt(io_block *blk, int32_t unit, uint64_t flags, const int8
     if (const int32_t r = for__stmt_default_open(&s, &e)) return r;
     if (const int32_t r = for__stmt_checks(&s, &e)) return r;
 
-    clear_input_isb(u);
+    fmt_stmt::clear_input_isb(u);
     if (const int32_t r = fmt_stmt::take_format(u, flags, format)) return fail(u, r);
     if (in_child(u) && u.lub_size_active) u.lub_parent_size = 1;
     u.lub_size_active = 0;

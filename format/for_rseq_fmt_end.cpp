@@ -2,11 +2,13 @@
 // next statement starts, SIZE=, the end of record of a non-advancing READ,
 // the release.
 
+#include "format/fmt_direct.h"
 #include "format/fmt_input.h"
 #include "format/fmt_internal.h"
 #include "kestle/format.h"
 #include "kestle/records.h"
 #include "kestle/types/messages.h"
+#include "records/direct.h"
 #include "records/io_frame.h"
 
 namespace kestle::fmt_in {
@@ -19,6 +21,7 @@ int32_t fail(LUB &u, int32_t msgnum) {
 
 int32_t next_record(LUB &u) {
     if (fmt_int::internal_file(u)) return fmt_int::next_record(u) ? 0 : msg::eof_during_read;
+    if (fmt_dir::direct_statement(u)) return fmt_dir::read_record(u);
     if (const int32_t r = for__get_s(&u, nullptr, nullptr)) return r;
     u.lub_a_line_start = u.lub_a_cur;
     ++u.lub_recnum;
@@ -28,6 +31,9 @@ int32_t next_record(LUB &u) {
 
 int32_t end_statement(LUB &u) {
     if (fmt_int::internal_file(u) && !in_child(u) && u.lub_maxrec < 1) return fail(u, msg::eof_during_read);
+    const bool direct = fmt_dir::direct_statement(u);
+    if (direct)
+        if (const int32_t r = direct::store_associated_variable(u)) return fail(u, r);
     if (const int32_t r = for__format_free(u.lub_a_fmt_isb)) return for__stmt_error(&u, 1, r, r);
     u.lub_a_fmt_isb->isb_a_fmt_start = nullptr;
     u.lub_err_handled = 0;
@@ -35,8 +41,10 @@ int32_t end_statement(LUB &u) {
     u.lub_end_condition = 0;
     u.lub_pad_active = 0;
     // A non-advancing READ is resumed where it stopped; any other, at the
-    // next record.
-    const char *next = nonadvancing(u)                ? u.lub_a_cur
+    // next record.  A direct READ leaves the file position alone: the next
+    // statement names its record.
+    const char *next = direct                        ? nullptr
+                       : nonadvancing(u)             ? u.lub_a_cur
                        : u.lub_a_next_rec != nullptr ? u.lub_a_next_rec
                                                      : u.lub_a_buf_limit;
     if (next != nullptr && u.lub_a_buf != nullptr) u.lub_file_pos = file_offset(u, next);

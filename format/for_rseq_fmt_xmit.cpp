@@ -9,6 +9,7 @@
 // see the next call's items) leaves the repeat count one higher, or at 2,
 // so that the next call begins with that same descriptor.
 
+#include "format/fmt_direct.h"
 #include "format/fmt_input.h"
 #include "format/fmt_internal.h"
 #include "format/fmt_items.h"
@@ -135,6 +136,8 @@ private:
         if (element_pending()) return true;
         if (p_[0] == tc_end_stmt) return end_of_statement();
         if (p_[0] == tc_end_call) return wait_for_items();
+        // On direct records the colon looks at the next item only.
+        if (fmt_dir::direct_statement(u_)) return true;
         switch (for__desc_test_item(&p_, &a_, w_.pending)) {
         case 1: return end_of_statement();
         case 2: return wait_for_items();

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "format/fmt_direct.h"
 #include "format/fmt_internal.h"
 #include "format/fmt_output.h"
 #include "kestle/core.h"
@@ -109,7 +110,8 @@ bool room_for(LUB &u, int64_t n, int64_t divisor) {
     const uintptr_t end = cur + static_cast<uintptr_t>(n);
     if (end < cur) return false;
     if (end <= limit) return true;
-    if (fmt_int::internal_file(u)) return false;
+    // Internal and direct records have the length they have.
+    if (fmt_int::internal_file(u) || fmt_dir::direct_statement(u)) return false;
     const uintptr_t missing = end - limit;
     if (missing > static_cast<uintptr_t>(INT64_MAX)) return false;
     const auto need = static_cast<int64_t>(missing);
@@ -135,6 +137,7 @@ int32_t next_internal_record(LUB &u, bool another) {
 
 int32_t end_record(LUB &u, bool another) {
     if (fmt_int::internal_file(u)) return next_internal_record(u, another);
+    if (fmt_dir::direct_statement(u)) return fmt_dir::end_output_record(u, another);
     // A record ended inside a non-advancing statement is a whole record.
     const bool held_open = !in_child(u) && nonadvancing(u);
     if (held_open) u.lub_a_file_entry->pending = 0;
@@ -151,8 +154,11 @@ int32_t end_record(LUB &u, bool another) {
 
 int32_t end_statement(LUB &u, bool empty_met) {
     ISB &b = *u.lub_a_fmt_isb;
-    // An internal file's records are already in the variable.
-    if (!nonadvancing(u) && !in_child(u) && !fmt_int::internal_file(u)) {
+    // Direct records end by their own rule; an internal file's records are
+    // already in the variable.
+    if (fmt_dir::direct_statement(u)) {
+        if (const int32_t r = fmt_dir::end_output_records(u)) return r;
+    } else if (!nonadvancing(u) && !in_child(u) && !fmt_int::internal_file(u)) {
         const bool suppressed = u.lub_final_suppressed != 0;
         u.lub_final_suppressed = 0;
         // A statement whose items had no elements writes its record only

@@ -9,6 +9,7 @@
 // its variable format expressions, leaves the repeat count one higher, so
 // that the next call begins with that same descriptor.
 
+#include "format/fmt_direct.h"
 #include "format/fmt_internal.h"
 #include "format/fmt_items.h"
 #include "format/fmt_output.h"
@@ -129,6 +130,12 @@ private:
         // moves on to its next record).
         if (fmt_int::internal_file(u_)) {
             if ((status_ = end_record(u_, true)) != 0) return false;
+        } else if (fmt_dir::direct_statement(u_)) {
+            // A record that got nothing but items without elements is not
+            // replaced by a new one.
+            const bool untouched = u_.lub_zero_len_item != 0 && u_.lub_a_cur == u_.lub_a_line_start;
+            u_.lub_zero_len_item = 0;
+            if (!untouched && (status_ = end_record(u_, true)) != 0) return false;
         } else if (u_.lub_zero_len_item != 0 && !u_.lub_data_transferred && u_.lub_reversion_rec != 0) {
             u_.lub_zero_len_item = 0;
         } else {
@@ -175,6 +182,12 @@ private:
     // An internal file's records end where they end: $ changes nothing.
     void dollar() {
         if (fmt_int::internal_file(u_)) return;
+        // A direct record's end is its length: $ can only change its
+        // carriage control.
+        if (fmt_dir::direct_statement(u_)) {
+            u_.lub_cc_pending = 1;
+            return;
+        }
         if (u_.lub_nuf_rules) set_nonadvancing(u_, true);
         else u_.lub_cc_pending = 1;
     }

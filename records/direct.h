@@ -58,6 +58,11 @@ void restore_last_held(LUB &u);
 // The rebuilt record went to for__put_d: the copy is given up.
 inline void drop_last_held(LUB &u) { u.lub_pending_dpos[0] = 0; }
 
+// The held records settled before a WRITE of record `rec`: the last one
+// again is rebuilt in place (moved onto), the one after them joins them,
+// any other record number writes them first.  0 or 38 with errno kept.
+int32_t settle_held(LUB &u, int64_t rec);
+
 // The record cached for reading are forgotten: the statement is about to
 // build a record over them.
 inline void forget_read_cache(LUB &u) { u.lub_dcache_end = 0; }

@@ -47,6 +47,13 @@ int32_t write_held(LUB &u) {
     return 0;
 }
 
+int32_t settle_held(LUB &u, int64_t rec) {
+    if (!u.lub_output_pending) return 0;
+    if (rec == u.lub_recnum - 1 && move_onto_last_held(u)) return 0;
+    if (rec == u.lub_recnum) return 0;
+    return write_held(u);
+}
+
 bool move_onto_last_held(LUB &u) {
     const int64_t recl = u.lub_recl;
     char *const s = record_start(u);

@@ -19,16 +19,6 @@ using namespace kestle;
 using namespace kestle::records;
 using namespace kestle::direct;
 
-// The record start for record `rec` among the held records: the last one
-// again is rebuilt in place, the one after them joins them, any other
-// record number writes them first.
-int32_t settle_held(LUB &u, int64_t rec) {
-    if (!u.lub_output_pending) return 0;
-    if (rec == u.lub_recnum - 1 && move_onto_last_held(u)) return 0;
-    if (rec == u.lub_recnum) return 0;
-    return write_held(u);
-}
-
 // The statement is about to write and no item has reached the record yet.
 void items_follow(LUB &u) {
     u.lub_a_direct_target = nullptr;

@@ -9,6 +9,7 @@
 #include "kestle/types/io_block.h"
 #include "kestle/types/messages.h"
 #include "kestle/units.h"
+#include "records/direct.h"
 
 namespace {
 
@@ -148,6 +149,10 @@ int32_t for__stmt_begin(for_stmt *s, const for_stmt_entry *e) {
 }
 
 int32_t for__stmt_error(LUB *lub, int32_t disposition, int32_t msgnum, int32_t iostat) {
+    // A direct WRITE that fails while it rebuilds the last held record gives
+    // that record back as an earlier statement wrote it, before anything
+    // (a close at the program's end among them) can write the buffer out.
+    if (lub != nullptr) kestle::direct::restore_last_held(*lub);
     return kestle::statement_error_return(disposition, msgnum, iostat, lub);
 }
 

@@ -175,3 +175,34 @@ KESTLE_EXPORT int32_t for_read_int_fmt(io_block *blk, uint64_t flags, const int8
 KESTLE_EXPORT int32_t for_read_int_fmt_xmit(io_block *blk, const int8_t *items, const uint64_t *args);
 
 KESTLE_END_C
+
+// ---- formatted direct READ and WRITE, formatted REWRITE ------------------------
+//
+// READ (u, fmt, REC=r) list and WRITE (u, fmt, REC=r) list on a unit
+// connected for direct access with FORM='FORMATTED', and REWRITE (u, fmt)
+// list, which replaces the record before the unit's record number (record
+// 1 before any transfer).  One call of the entry, then one _xmit call per
+// further item list:
+//
+//   for_write_dir_fmt(blk, 10, flags, items, args, rec, fmt [, key_desc, key_args]);
+//   for_write_dir_fmt_xmit(blk, items2, args2);
+//
+// A record is RECL bytes at (r - 1) x RECL, blank-padded on output; a slash
+// or a reversion of the format goes on with record r + 1.  A field past the
+// record's end is message 66 on output; on input it is padded under PAD,
+// else 67 in standard semantics.  At the end the unit's record number, and
+// its associated variable, name the record after the last one transferred.
+
+KESTLE_BEGIN_C
+
+KESTLE_EXPORT int32_t for_read_dir_fmt(io_block *blk, int32_t unit, uint64_t flags, const int8_t *items,
+                                       const uint64_t *args, int64_t rec, const void *format, ...);
+KESTLE_EXPORT int32_t for_read_dir_fmt_xmit(io_block *blk, const int8_t *items, const uint64_t *args);
+KESTLE_EXPORT int32_t for_write_dir_fmt(io_block *blk, int32_t unit, uint64_t flags, const int8_t *items,
+                                        const uint64_t *args, int64_t rec, const void *format, ...);
+KESTLE_EXPORT int32_t for_write_dir_fmt_xmit(io_block *blk, const int8_t *items, const uint64_t *args);
+KESTLE_EXPORT int32_t for_rewrite_fmt(io_block *blk, int32_t unit, uint64_t flags, const int8_t *items,
+                                      const uint64_t *args, const void *format, ...);
+KESTLE_EXPORT int32_t for_rewrite_fmt_xmit(io_block *blk, const int8_t *items, const uint64_t *args);
+
+KESTLE_END_C

@@ -35,6 +35,9 @@ struct Open {
     const char *convert = nullptr;
     const char *organization = nullptr;
     const char *action = nullptr;
+    const char *carriage = nullptr;      // CARRIAGECONTROL
+    const char *pad = nullptr;
+    const char *buffered = nullptr;
     const void *assoc = nullptr;         // ASSOCIATEVARIABLE
     int8_t assoc_type = tc_int4;
     int64_t maxrec = 0;                  // 0: not given
@@ -50,6 +53,9 @@ inline int32_t open_unit(int32_t unit, const Open &o) {
     if (o.convert != nullptr) k.chars(kw_convert, o.convert);
     if (o.organization != nullptr) k.chars(kw_organization, o.organization);
     if (o.action != nullptr) k.chars(kw_action, o.action);
+    if (o.carriage != nullptr) k.chars(kw_carriage, o.carriage);
+    if (o.pad != nullptr) k.chars(kw_pad, o.pad);
+    if (o.buffered != nullptr) k.chars(kw_buffered, o.buffered);
     if (o.assoc != nullptr) k.ref(kw_assoc_var, o.assoc_type, o.assoc);
     if (o.maxrec > 0) k.value(kw_maxrec, tc_int4, o.maxrec);
     k.end();

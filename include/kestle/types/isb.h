@@ -93,6 +93,9 @@ inline constexpr uint8_t item_vfe_met = 1u << 4;
 inline constexpr uint8_t item_vfe_defer = 1u << 5;
 inline constexpr uint8_t item_vfe_no_check = 1u << 6;
 inline constexpr uint8_t item_empty_format = 1u << 7;
+// A formatted direct READ, WRITE or REWRITE is running: its records are the
+// fixed-length records of a record number, and never grow.
+inline constexpr uint8_t item_direct_records = 1u << 0;
 
 // isb_edit_flags (the option bits)
 inline constexpr uint8_t edit_default_width = 1u << 1;  // w = 0: a minimal or default-width field
