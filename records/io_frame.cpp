@@ -99,7 +99,7 @@ int32_t iostat_of(int32_t number) {
 template <for_stmt_check... C>
 [[gnu::always_inline]] inline uint32_t failing(const LUB &u, const for_stmt &s, const for_stmt_entry &e) {
     return (stmt_check_unknown_bit | ... |
-            ((e.check_set & stmt_check_bit(C)) != 0 && check(C, u, s, e) != 0 ? stmt_check_bit(C) : 0));
+            (check(C, u, s, e) != 0 ? stmt_check_bit(C) : 0));
 }
 
 // A check failed: the first in the entry's order is the statement's error.
