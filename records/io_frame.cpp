@@ -41,7 +41,7 @@ bool iomsg_first(const for_stmt &s) {
            static_cast<int8_t>(s.key_desc[0]) == tc_char && s.key_desc[2] == kw_iomsg;
 }
 
-int32_t acquisition_failed(const for_stmt &s, int32_t number) {
+[[gnu::noinline]] int32_t acquisition_failed(const for_stmt &s, int32_t number) {
     if (!has(s.flags, cf::err_handled)) {
         for__issue_diagnostic(number, 2, s.unit, "unknown");
         return number;
@@ -61,9 +61,10 @@ int32_t iostat_of(int32_t number) {
     }
 }
 
-// The message of a failed check, or 0.
-int32_t check(for_stmt_check c, const for_stmt &s, const for_stmt_entry &e) {
-    const LUB &u = *s.lub;
+// The message of a failed check, or 0.  Inlined at every call, so that a
+// constant check folds to its own test.
+[[gnu::always_inline]] inline int32_t check(for_stmt_check c, const LUB &u, const for_stmt &s,
+                                            const for_stmt_entry &e) {
     const bool child = u.lub_child_depth > 0;
     switch (c) {
     case stmt_check_none:
@@ -94,25 +95,42 @@ int32_t check(for_stmt_check c, const for_stmt &s, const for_stmt_entry &e) {
     return 0;
 }
 
-}  // namespace
-
-int32_t for__stmt_acquire(for_stmt *s, const for_stmt_entry *e) {
-    LUB *lub = nullptr;
-    int32_t r = for__acquire_lun(s->unit, &lub, s->blk, e->kind);
-    // No unit and no message cannot go on either.
-    if (r == 0 && lub == nullptr) r = msg::invalid_unit;
-    s->lub = r == 0 ? lub : nullptr;
-    return r == 0 ? 0 : acquisition_failed(*s, r);
+// The known checks that the unit fails, as check-set bits, with the
+// unknown bit always among them: every one is made, without branches.
+template <for_stmt_check... C>
+[[gnu::always_inline]] inline uint32_t failing(const LUB &u, const for_stmt &s, const for_stmt_entry &e) {
+    return (stmt_check_unknown_bit | ... |
+            (check(C, u, s, e) != 0 ? stmt_check_bit(C) : 0));
 }
 
-void for__stmt_stamp(for_stmt *s, const for_stmt_entry *e) {
-    LUB &u = *s->lub;
-    const uint64_t f = s->flags;
+// A check failed: the first in the entry's order is the statement's error.
+[[gnu::noinline]] int32_t checks_in_order(for_stmt *s, const for_stmt_entry *e) {
+    for (const for_stmt_check c : e->checks) {
+        if (c == stmt_check_none) break;
+        if (const int32_t n = check(c, *s->lub, *s, *e)) return for__stmt_error(s->lub, 1, n, iostat_of(n));
+    }
+    return 0;
+}
+
+// The steps of the frame, inlined into for__stmt_begin.
+
+inline int32_t acquire(for_stmt &s, const for_stmt_entry &e) {
+    LUB *lub = nullptr;
+    int32_t r = for__acquire_lun(s.unit, &lub, s.blk, e.kind);
+    // No unit and no message cannot go on either.
+    if (r == 0 && lub == nullptr) r = msg::invalid_unit;
+    s.lub = r == 0 ? lub : nullptr;
+    return r == 0 ? 0 : acquisition_failed(s, r);
+}
+
+inline void stamp(const for_stmt &s, const for_stmt_entry &e) {
+    LUB &u = *s.lub;
+    const uint64_t f = s.flags;
     u.lub_err_handled = has(f, cf::err_handled);
     u.lub_end_handled = has(f, cf::end_handled);
-    if ((e->options & stmt_opt_keep_cvt_flag) == 0) u.lub_quiet_cvt_error = has(f, cf::ignore_output_conv);
+    if ((e.options & stmt_opt_keep_cvt_flag) == 0) u.lub_quiet_cvt_error = has(f, cf::ignore_output_conv);
     u.lub_child_error = 0;
-    if ((e->options & stmt_opt_clear_zero_len) != 0) u.lub_zero_len_item = 0;
+    if ((e.options & stmt_opt_clear_zero_len) != 0) u.lub_zero_len_item = 0;
     u.lub_a_iomsg = nullptr;
     u.lub_iomsg_len = 0;
     u.lub_pos_target = u.lub_file_pos;
@@ -123,29 +141,42 @@ void for__stmt_stamp(for_stmt *s, const for_stmt_entry *e) {
     }
 }
 
-int32_t for__stmt_default_open(for_stmt *s, const for_stmt_entry *e) {
-    LUB &u = *s->lub;
+inline int32_t default_open(const for_stmt &s, const for_stmt_entry &e) {
+    LUB &u = *s.lub;
     if (u.lub_connected) return 0;
-    if ((e->options & stmt_opt_no_internal_open) != 0 && u.lub_unit == kestle::unit::internal) return 0;
-    kestle::stamp_unit_options(u, s->flags);
-    const int32_t r = for__open_default(&u, e->open_access, e->open_status, e->open_form);
+    if ((e.options & stmt_opt_no_internal_open) != 0 && u.lub_unit == kestle::unit::internal) return 0;
+    kestle::stamp_unit_options(u, s.flags);
+    const int32_t r = for__open_default(&u, e.open_access, e.open_status, e.open_form);
     return r == 0 ? 0 : for__stmt_error(&u, 2, r, r);
 }
 
-int32_t for__stmt_checks(for_stmt *s, const for_stmt_entry *e) {
-    for (const for_stmt_check c : e->checks) {
-        if (c == stmt_check_none) break;
-        if (const int32_t n = check(c, *s, *e)) return for__stmt_error(s->lub, 1, n, iostat_of(n));
-    }
-    return 0;
+inline int32_t checks(for_stmt *s, const for_stmt_entry *e) {
+    // The common case, every check passed, in one test.
+    if ((failing<stmt_check_readonly, stmt_check_unformatted, stmt_check_formatted, stmt_check_keyed,
+                 stmt_check_sequential, stmt_check_direct, stmt_check_child_rec, stmt_check_recnum, stmt_check_modes,
+                 stmt_check_keyed_mixed>(*s->lub, *s, *e) &
+         e->check_set) == 0)
+        return 0;
+    return checks_in_order(s, e);
 }
 
+}  // namespace
+
+int32_t for__stmt_acquire(for_stmt *s, const for_stmt_entry *e) { return acquire(*s, *e); }
+
+void for__stmt_stamp(for_stmt *s, const for_stmt_entry *e) { stamp(*s, *e); }
+
+int32_t for__stmt_default_open(for_stmt *s, const for_stmt_entry *e) { return default_open(*s, *e); }
+
+int32_t for__stmt_checks(for_stmt *s, const for_stmt_entry *e) { return checks(s, e); }
+
 int32_t for__stmt_begin(for_stmt *s, const for_stmt_entry *e) {
-    if (const int32_t r = for__stmt_acquire(s, e)) return r;
-    for__stmt_stamp(s, e);
-    if (const int32_t r = for__stmt_specifiers(s, e)) return r;
-    if (const int32_t r = for__stmt_default_open(s, e)) return r;
-    return for__stmt_checks(s, e);
+    if (const int32_t r = acquire(*s, *e)) return r;
+    stamp(*s, *e);
+    if (kestle::frame::has_key_list(s->flags))
+        if (const int32_t r = for__stmt_specifiers(s, e)) return r;
+    if (const int32_t r = default_open(*s, *e)) return r;
+    return checks(s, e);
 }
 
 int32_t for__stmt_error(LUB *lub, int32_t disposition, int32_t msgnum, int32_t iostat) {

@@ -66,6 +66,35 @@ inline constexpr uint8_t stmt_opt_dialect_cc = 8;       // 259's dialect excepti
 
 inline constexpr int stmt_max_checks = 8;
 
+// A check as one bit of an entry's check set, so that a unit passing all of
+// an entry's checks is told by one mask test.  A check the mask does not
+// know takes the top bit, which is always looked at in turn.
+inline constexpr uint32_t stmt_check_unknown_bit = uint32_t{1} << 31;
+constexpr uint32_t stmt_check_bit(for_stmt_check c) {
+    switch (c) {
+    case stmt_check_none: return 0;
+    case stmt_check_readonly: return 1u << 0;
+    case stmt_check_unformatted: return 1u << 1;
+    case stmt_check_formatted: return 1u << 2;
+    case stmt_check_keyed: return 1u << 3;
+    case stmt_check_sequential: return 1u << 4;
+    case stmt_check_direct: return 1u << 5;
+    case stmt_check_child_rec: return 1u << 6;
+    case stmt_check_recnum: return 1u << 7;
+    case stmt_check_modes: return 1u << 8;
+    case stmt_check_keyed_mixed: return 1u << 9;
+    }
+    return stmt_check_unknown_bit;
+}
+constexpr uint32_t stmt_check_set(const for_stmt_check (&checks)[stmt_max_checks]) {
+    uint32_t set = 0;
+    for (const for_stmt_check c : checks) {
+        if (c == stmt_check_none) break;
+        set |= stmt_check_bit(c);
+    }
+    return set;
+}
+
 // What one statement entry fixes about its frame.
 struct for_stmt_entry {
     int32_t kind;                 // stmt_kind of the acquisition
@@ -77,6 +106,7 @@ struct for_stmt_entry {
     for_stmt_check checks[stmt_max_checks];   // in the order they are made
     const char *module;           // named by message 8 when the specifier list is malformed
     int32_t line;
+    uint32_t check_set = stmt_check_set(checks);   // derived from checks: never given
 };
 
 // One statement's call: filled by the entry, the unit added by acquisition.

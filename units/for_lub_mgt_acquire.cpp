@@ -140,35 +140,31 @@ void record_statement(LUB &u, int32_t kind) {
 // A run-time compiled format left owned by a statement that ended early is
 // freed when the unit is next acquired; a child statement works inside its
 // parent's statement, whose format is still in use.
+[[gnu::noinline]] void free_owned_format(ISB &isb) {
+    for__free_vm(const_cast<char *>(kestle::isb::owned_format(isb)));
+    isb.isb_item_flags &= static_cast<uint8_t>(~kestle::isb::item_owned_format);
+    isb.isb_a_fmt_start = nullptr;
+    isb.isb_a_cur_item = nullptr;
+}
+
 void free_stale_format(LUB &u) {
     ISB *isb = u.lub_a_fmt_isb;
     if (isb == nullptr || u.lub_child_depth > 0 || (isb->isb_item_flags & kestle::isb::item_owned_format) == 0) return;
-    for__free_vm(const_cast<char *>(kestle::isb::owned_format(*isb)));
-    isb->isb_item_flags &= static_cast<uint8_t>(~kestle::isb::item_owned_format);
-    isb->isb_a_fmt_start = nullptr;
-    isb->isb_a_cur_item = nullptr;
+    free_owned_format(*isb);
 }
 
-}  // namespace
+[[gnu::noinline]] int32_t write_pending(LUB &u, int32_t unit, int32_t recorded, LUB **out) {
+    const int32_t r = process_existing_lub(&u, recorded);
+    if (r != 0) {
+        for__release_lun(unit);
+        *out = nullptr;
+    }
+    return r;
+}
 
-int32_t for__acquire_lun(int32_t unit, LUB **out, io_block *blk, int32_t kind) {
-    bool newunit = false;
-    if (kind == sk_open_newunit_async || kind == sk_open_newunit) {
-        kind = kind == sk_open_newunit_async ? sk_open_async : sk_open;
-        newunit = true;
-    }
-    first_use();
-    held h;
-    for (;;) {
-        if (unit == kestle::unit::internal || unit == kestle::unit::child_internal)
-            return acquire_internal(unit, out, blk, kind);
-        const int32_t r = is_direct(unit) ? find_direct(unit, kind, h) : find_hashed(unit, kind, newunit, h);
-        if (r == -3) continue;
-        if (r == kestle::msg::invalid_unit || r == kestle::msg::insufficient_vm) *out = nullptr;
-        if (r != 0) return r;
-        break;
-    }
-    LUB &u = *h.lub;
+// The unit found is held by the statement.  The rare work is out of line,
+// so that the common path needs no stack frame.
+inline int32_t hold(LUB &u, bool existed, int32_t unit, int32_t kind, LUB **out, io_block *blk) {
     // Worker threads acquire units while the exit handler may read it.
     std::atomic_ref<int32_t>(for__l_exit_hand_decl).store(1, std::memory_order_relaxed);
     const int32_t recorded = kind == sk_open_async ? sk_open : kind;
@@ -182,13 +178,48 @@ int32_t for__acquire_lun(int32_t unit, LUB **out, io_block *blk, int32_t kind) {
     record_statement(u, recorded);
     free_stale_format(u);
     // Without an open-file entry there is no pending record to look at.
-    if (h.existed && u.lub_a_file_entry != nullptr) {
-        const int32_t r = process_existing_lub(&u, recorded);
-        if (r != 0) {
-            for__release_lun(unit);
-            *out = nullptr;
-            return r;
-        }
-    }
+    if (existed && u.lub_a_file_entry != nullptr) return write_pending(u, unit, recorded, out);
     return 0;
+}
+
+// The common case: a unit of the direct slots whose LUB is there, live and
+// without a lock block, for a statement other than an OPEN that may need
+// the lock layer.  What find_direct takes at once.
+LUB *live_direct_head(int32_t unit, int32_t kind) {
+    if (kind == sk_open_async || kind == sk_open_newunit || kind == sk_open_newunit_async) return nullptr;
+    if (unit == kestle::unit::internal || unit == kestle::unit::child_internal || !is_direct(unit)) return nullptr;
+    LUB *head = slot_for(unit).head;
+    if (head == nullptr || head->lub_deleted || head->lub_a_aio_ctl != nullptr) return nullptr;
+    return head;
+}
+
+[[gnu::noinline]] int32_t acquire(int32_t unit, LUB **out, io_block *blk, int32_t kind) {
+    first_use();
+    bool newunit = false;
+    if (kind == sk_open_newunit_async || kind == sk_open_newunit) {
+        kind = kind == sk_open_newunit_async ? sk_open_async : sk_open;
+        newunit = true;
+    }
+    held h;
+    for (;;) {
+        if (unit == kestle::unit::internal || unit == kestle::unit::child_internal)
+            return acquire_internal(unit, out, blk, kind);
+        const int32_t r = is_direct(unit) ? find_direct(unit, kind, h) : find_hashed(unit, kind, newunit, h);
+        if (r == -3) continue;
+        if (r == kestle::msg::invalid_unit || r == kestle::msg::insufficient_vm) *out = nullptr;
+        if (r != 0) return r;
+        break;
+    }
+    return hold(*h.lub, h.existed, unit, kind, out, blk);
+}
+
+}  // namespace
+
+int32_t for__acquire_lun(int32_t unit, LUB **out, io_block *blk, int32_t kind) {
+    if (for__reentrancy_initialized != 0 && for__aio_initialized != 0)
+        if (LUB *head = live_direct_head(unit, kind)) {
+            take(*head);
+            return hold(*head, true, unit, kind, out, blk);
+        }
+    return acquire(unit, out, blk, kind);
 }
