@@ -16,6 +16,12 @@ void redirect_stderr();
 // standard error (unless FOR_DISABLE_DIAGNOSTIC_DISPLAY).
 void write_diagnostic(const char *text);
 
+// Issues a message as for__issue_diagnostic does, except that a severe one
+// does not end the program: the caller ends it once its work is done.
+void report_diagnostic(int32_t number, int32_t count, ...);
+// The exit status that a severe message ends the program with.
+int severe_exit_status(int number);
+
 // True when one of the dump variables asks for abort() at the end.
 bool dump_core_requested();
 

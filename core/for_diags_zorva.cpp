@@ -51,7 +51,7 @@ void copy_to_iomsg(const char *text, size_t len) {
     if (n < room) memset(for__user_iomsg_buf + n, ' ', room - n);
 }
 
-void issue(int32_t number, int32_t count, va_list ap) {
+void issue(int32_t number, int32_t count, va_list ap, bool may_end) {
     const bool debugger = for_check_env_name("FOR__IS_DEBUGGER_PRESENT") || for_check_env_name("FOR_DEBUGGER_IS_PRESENT");
     const bool force = for_check_env_name("FOR_FORCE_STACK_TRACE");
     const bool no_traceback = !force && (for_check_env_name("FOR_DISABLE_STACK_TRACE") || debugger);
@@ -106,7 +106,7 @@ void issue(int32_t number, int32_t count, va_list ap) {
     }
 
     if (debugger && m.severity == sev_error) raise(SIGINT);
-    if (m.severity == sev_severe) kestle::end_program(severe_exit_status(n), debugger);
+    if (m.severity == sev_severe && may_end) kestle::end_program(severe_exit_status(n), debugger);
 }
 
 }  // namespace
@@ -114,9 +114,22 @@ void issue(int32_t number, int32_t count, va_list ap) {
 void for__issue_diagnostic(int32_t number, int32_t count, ...) {
     va_list ap;
     va_start(ap, count);
-    issue(number, count, ap);
+    issue(number, count, ap, true);
     va_end(ap);
 }
+
+namespace kestle {
+
+void report_diagnostic(int32_t number, int32_t count, ...) {
+    va_list ap;
+    va_start(ap, count);
+    issue(number, count, ap, false);
+    va_end(ap);
+}
+
+int severe_exit_status(int number) { return ::severe_exit_status(number & 0xFFFF); }
+
+}  // namespace kestle
 
 int for__establish_user_error_handler(for_user_error_handler handler, const int64_t *context,
                                       for_user_error_handler *old_handler, int64_t *old_context) {

@@ -164,8 +164,6 @@ void fill_iomsg(LUB &u, int32_t iostat, int32_t result, bool came_with_127, cons
     fill_variable(u.lub_a_iomsg, u.lub_iomsg_len, text_of(iostat, in));
 }
 
-bool is_standard_descriptor(int fd) { return fd >= 0 && fd <= 2; }
-
 // Disposition 2: a unit whose default open failed half-way goes back to the
 // unconnected state it had before the statement.
 void reset_half_built(LUB &u) {
@@ -176,8 +174,10 @@ void reset_half_built(LUB &u) {
     }
     for__free_vm(u.lub_a_buf);
     if (u.lub_file_name_len != 0) for__free_vm(const_cast<char *>(u.lub_a_file_name));
-    // The process's standard streams stay open whatever the unit did.
-    if (u.lub_fd > 0 && !is_standard_descriptor(u.lub_fd)) close(u.lub_fd);
+    // The process's standard streams stay open whatever the unit did; a file
+    // that was given a standard stream's number is closed like any other.
+    // Descriptor 0 of a unit that never got one is the zeroed field.
+    if (u.lub_fd > 0 && !u.lub_std_stream) close(u.lub_fd);
     for__rm_from_lf_table(&u);
     const bool preconnected = u.lub_preconnected != 0;
     kestle::reset_lub_in_place(u, true);

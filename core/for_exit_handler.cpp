@@ -2,8 +2,12 @@
 // the process exits, and by for_rtl_finish_ without ending it.  No atexit
 // registration is made; it runs only where the library calls it.
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
+#include "core/diag_internal.h"
+#include "core/messages_internal.h"
 #include "kestle/core.h"
 #include "kestle/types/fpe.h"
 #include "kestle/types/messages.h"
@@ -29,34 +33,55 @@ const trap_report trap_reports[] = {
     {kestle::fpe::report_inexact, &for__l_inecnt, kestle::msg::trap_count_inexact},
 };
 
+constexpr size_t name_room = 4097;   // the longest file name and its NUL
+
 void report_trap_counts() {
     const auto mask = static_cast<uint32_t>(for__l_fpe_mask);
     for (const trap_report &r : trap_reports)
         if ((mask & r.report_bit) != 0 && *r.counter != 0) for__issue_diagnostic(r.message, 1, *r.counter);
 }
 
+// The message of a unit that did not close, with the errno line first, as
+// the status return shows it.
+void report_close_failure(int32_t number, LUB &u, const char *name) {
+    if (u.lub_errno != 0) {
+        kestle::redirect_stderr();
+        errno = static_cast<int>(u.lub_errno);
+        perror(kestle::header_word());
+        u.lub_errno = 0;
+    }
+    kestle::report_diagnostic(number, 2, static_cast<int32_t>(u.lub_unit), name);
+}
+
 // Closes every connected unit with its default disposition and frees the
 // unit blocks: first the units with a lock block, then a walk over the table.
-void close_all_units() {
+// A unit that cannot be closed is reported and the walk goes on, so that the
+// other units' records still reach their files; the result is the first
+// failure's number, 0 when every unit closed.
+int32_t close_all_units() {
     close_args defaults = {0, nullptr, 0};
     LUB *cursor = nullptr;
-    int32_t slot = -1;
+    int32_t slot = -1, first_failure = 0;
     for (;;) {
         const int32_t r = for__get_next_lub(&cursor, &slot, sk_close);
-        if (slot == -1) return;
+        if (slot == -1) return first_failure;
         if (r == kestle::msg::recursive_io) continue;
         if (r != 0) {
             for__issue_diagnostic(kestle::msg::internal_check, 2, "for_exit_handler", 611);
-            if (r == 2) return;   // the walk makes no progress: stop rather than loop
+            if (r == 2) return first_failure;   // the walk makes no progress: stop rather than loop
         }
         LUB &u = *cursor;
         const auto unit = static_cast<int32_t>(u.lub_unit);
         if (u.lub_connected) {
+            // The close frees the name that its message shows.
+            char name[name_room];
+            for__strlcpy(name, u.lub_a_file_name != nullptr ? u.lub_a_file_name : "", sizeof name);
             u.lub_closing = 1;
             const int32_t n = for__close_proc(&defaults, &u);
             if (n != 0) {
                 u.lub_connected = 0;
-                for__issue_diagnostic(n, 2, unit, u.lub_a_file_name != nullptr ? u.lub_a_file_name : "");
+                if (first_failure == 0) first_failure = n;
+                report_close_failure(n, u, name);
             }
         }
         if (for__deallocate_lub(unit) != 0)
@@ -82,10 +107,16 @@ int32_t for__exit_handler(int32_t have_status, int32_t status) {
     const bool mode_changed = for_set_reentrancy(&query) != 1;
     const int32_t kept_mode = mode_changed ? for_set_reentrancy(&serial) : 0;
     for__aio_release();
-    close_all_units();
+    const int32_t failure = close_all_units();
     if (mode_changed && kept_mode == 0) for_set_reentrancy(&kept_mode);
     for__reentrancy_cleanup();
     for__l_exit_termination = 0;
+    // A unit that failed to close ends the program with that message's
+    // number, as its severe diagnostic would have, once every unit is closed.
+    if (failure != 0) {
+        if (kestle::dump_core_requested()) abort();
+        exit(kestle::severe_exit_status(failure));
+    }
     return result;
 }
 

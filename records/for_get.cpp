@@ -173,7 +173,7 @@ using namespace kestle::records;
 // What every record read ends with: the padding of the last record
 // forgotten, the CR of a CR LF line dropped, and the end-of-file mark of
 // the old text files (a record of the single byte ctrl-Z) recognised.
-int32_t after_record(LUB &u) {
+int32_t after_record(LUB &u, bool continuation) {
     u.lub_pad_count = 0;
     char *const cur = u.lub_a_cur;
     char *&limit = u.lub_a_buf_limit;
@@ -185,7 +185,9 @@ int32_t after_record(LUB &u) {
     }
     if (u.lub_rectype == rt_fixed && u.lub_formatted && u.lub_access_direct && u.lub_nuf_rules && limit - cur >= 2)
         limit -= 2;
-    if (limit - cur == 1 && *cur == input::ctrl_z && (u.lub_formatted || u.lub_rectype == rt_subrecords))
+    // A subrecord that goes on with a record is the record's data, whatever it holds.
+    if (limit - cur == 1 && *cur == input::ctrl_z && (u.lub_formatted || u.lub_rectype == rt_subrecords) &&
+        !continuation)
         return input::end_of_file_mark(u);
     return 0;
 }
@@ -230,15 +232,17 @@ int32_t for__get_s(LUB *lub, const int8_t *items, const uint64_t *args) {
     LUB &u = *lub;
     if (u.lub_unit == unit::read && for__this_image_number_or_zero() > 1) return msg::image_reads_star;
     input::set_partial_read(u, false);
-    // The unformatted writer of the length-byte-blocked layout owes its
-    // end-of-file byte here (lub_blocked_writing) once it exists.
     if (u.lub_a_buf == nullptr) return msg::read_error;
+    // A length-byte-blocked file that was written owes its end-of-file byte.
+    if (u.lub_blocked_writing)
+        if (const int32_t r = for__finish_ufseq_write(&u)) return r;
     // Records a buffered unit still holds go out before input overwrites them.
     if (u.lub_output_pending && for__write_output(&u, nullptr, 0) == -1) {
         u.lub_errno = errno;
         return msg::write_error;
     }
     if (const int32_t r = settle_line(u)) return r;
+    const bool continuation = u.lub_unformatted && u.lub_subrec_continued;
     const int32_t r = by_record_type(u, items, args);
-    return r != 0 ? r : after_record(u);
+    return r != 0 ? r : after_record(u, continuation);
 }

@@ -51,7 +51,9 @@ int32_t read_length(LUB &u, bool subrecords, length_info &out) {
     out.length = word < 0 ? -static_cast<int64_t>(word) : word;
     const int64_t most = subrecords ? subrecord_max : length_word_max;
     if (out.length > most) return msg::read_error;
-    if (at_hand(u) - 8 >= out.length) return 0;
+    // A record the buffer holds as it is sizes nothing: a file that ends
+    // inside it is found by the read.
+    if (at_hand(u) - 8 >= out.length || out.length + 8 <= u.lub_buf_size) return 0;
     return check_length(u, out.length, most, at_hand(u) - 4);
 }
 
@@ -67,6 +69,7 @@ int32_t skip_record(LUB &u, length_info len, bool subrecords) {
     u.lub_a_next_rec = u.lub_a_cur = u.lub_a_buf_limit = next;
     u.lub_subrec_continued = 0;
     u.lub_rec_left = 0;
+    u.lub_long_record = 0;   // nothing of the record is left to read piecewise
     return 0;
 }
 

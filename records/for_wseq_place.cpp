@@ -41,7 +41,11 @@ void reverse_copy(char *dst, const char *src, int64_t n, int64_t e) {
     case 8: return reverse_words<uint64_t>(dst, src, n);
     default:
         for (int64_t i = 0; i + e <= n; i += e)
-            for (int64_t k = 0; k < e; ++k) dst[i + k] = src[i + e - 1 - k];
+            for (int64_t k = 0, j = e - 1; k <= j; ++k, --j) {
+                const char a = src[i + k], b = src[i + j];
+                dst[i + k] = b;
+                dst[i + j] = a;
+            }
     }
 }
 

@@ -20,10 +20,6 @@ using namespace kestle::wseq;
 
 constexpr int32_t conversion_failed = 95;
 
-bool numeric_code(int tc) {
-    return (tc >= 5 && tc <= 17) || (tc >= 25 && tc <= 31) || (tc >= 40 && tc <= 48) || (tc >= 50 && tc <= 52);
-}
-
 // One item's transfer state.
 struct item_state {
     dsc_itm_info item;
@@ -152,7 +148,7 @@ int32_t for_write_seq_xmit(io_block *blk, const int8_t *items, const uint64_t *a
         }
         if (s.item.elem_size <= 0 || s.item.byte_len <= 0) continue;
         u.lub_zero_len_item = 0;
-        s.swap = u.lub_big_endian && u.lub_convert == 0 && s.item.elem_size >= 2 && numeric_code(s.item.type);
+        s.swap = reversed_item(u, s.item.type, s.item.elem_size);
         s.convert = u.lub_convert_active && for__cvt_foreign_check(&s.item, &u) != 0;
         s.left = s.item.byte_len;
         s.next_is_end = p[0] == tc_end_stmt;

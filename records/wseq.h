@@ -56,7 +56,16 @@ int32_t place(LUB &u, const char *src, int64_t n, int64_t swap_elem, int64_t aft
 // Closes the open length-byte block of the record.  0 or a message number.
 int32_t close_block(LUB &u);
 
-// Reverses every element of size e from src into dst (n bytes).
+// Reverses every element of size e from src into dst (n bytes); dst may
+// be src itself.
 void reverse_copy(char *dst, const char *src, int64_t n, int64_t e);
+
+// The items whose elements a big-endian unit of convert kind 0 stores
+// reversed: integers, logicals, reals and complexes of 2 bytes or more.
+inline bool reversed_item(const LUB &u, int tc, int64_t elem_size) {
+    const bool numeric = (tc >= 5 && tc <= 17) || (tc >= 25 && tc <= 31) || (tc >= 40 && tc <= 48) ||
+                         (tc >= 50 && tc <= 52);
+    return u.lub_big_endian && u.lub_convert == 0 && elem_size >= 2 && numeric;
+}
 
 }  // namespace kestle::wseq

@@ -17,8 +17,6 @@ namespace {
 
 constexpr char fortran_carriage = 1;
 
-bool is_standard_descriptor(int fd) { return fd == STDIN_FILENO || fd == STDOUT_FILENO || fd == STDERR_FILENO; }
-
 // The failure of a step is noted and the close goes on.
 struct noted {
     int32_t last = 0;
@@ -36,20 +34,32 @@ void end_open_line(LUB &u, noted &n) {
     e->line_flags[0] = e->line_flags[1] = 0;
 }
 
+// A unit on the process's standard stream leaves the descriptor open; a
+// file that was given descriptor 0, 1 or 2 is flushed and closed like any.
 void close_descriptor(LUB &u, noted &n) {
     const int fd = static_cast<int>(u.lub_fd);
     // A standard stream stays open: its SHARE= lock must go explicitly.
     kestle::open_proc::drop_share_lock(u);
-    if ((fd == STDOUT_FILENO && u.lub_write_buffered) || !is_standard_descriptor(fd)) {
+    if (!u.lub_std_stream) {
         if (for__write_output(&u, nullptr, 0) == -1) n.fail(u, kestle::msg::close_error);
-    }
-    if (fd > 0 && !is_standard_descriptor(fd)) {
-        if (close(fd) != 0) n.fail(u, kestle::msg::close_error);
+        if (fd >= 0 && close(fd) != 0) n.fail(u, kestle::msg::close_error);
         return;
     }
+    if (fd == STDOUT_FILENO && u.lub_write_buffered && for__write_output(&u, nullptr, 0) == -1)
+        n.fail(u, kestle::msg::close_error);
     // Standard input keeps its place for whoever reads it next.
     if (fd == STDIN_FILENO && u.lub_readahead > 0 && lseek(fd, -u.lub_readahead, SEEK_CUR) != -1)
         u.lub_readahead = 0;
+}
+
+// The end-of-file byte a length-byte-blocked file still owes.
+void finish_unformatted_write(LUB &u, noted &n) {
+    if (!u.lub_ufseq_open && !u.lub_blocked_writing) return;
+    if (const int32_t r = for__finish_ufseq_write(&u); r != 0) {
+        u.lub_errno = errno;
+        n.last = r;
+    }
+    u.lub_ufseq_open = 0;
 }
 
 void free_name_and_buffers(LUB &u) {
@@ -95,6 +105,7 @@ int32_t for__close_proc(close_args *args, LUB *lub) {
         if (const int32_t r = take_disposition(u, args->disposition); r != 0) return r;
     }
     noted n;
+    finish_unformatted_write(u, n);
     end_open_line(u, n);
     if (u.lub_formatted && u.lub_a_file_entry != nullptr) {
         u.lub_a_file_entry->pending = 0;

@@ -1,8 +1,6 @@
 // The CLOSE statement: its specifier list decoded, the unit acquired and
 // disconnected with the disposition asked for, then retired.
 
-#include <cstring>
-
 #include "kestle/core.h"
 #include "kestle/records.h"
 #include "kestle/types/control_flags.h"
@@ -12,35 +10,13 @@
 #include "kestle/types/messages.h"
 #include "kestle/types/stmt_kind.h"
 #include "kestle/units.h"
+#include "units/spec_value.h"
 
 namespace {
 
 namespace cf = kestle::cf;
 namespace msg = kestle::msg;
-
-constexpr int32_t close_in_child = 275;
-constexpr int32_t kw_lowest = 2, kw_highest = 87;
-
-// A numeric disposition of the item's own size.
-int32_t integer_value(const dsc_itm_info &item, int64_t &v) {
-    if (item.addr == nullptr) return msg::invalid_argument;
-    switch (item.byte_len) {
-    case 1: v = *static_cast<const int8_t *>(item.addr); return 0;
-    case 2: { int16_t x; std::memcpy(&x, item.addr, 2); v = x; return 0; }
-    case 4: { int32_t x; std::memcpy(&x, item.addr, 4); v = x; return 0; }
-    default: break;
-    }
-    if (item.byte_len < 8) return msg::invalid_argument;
-    std::memcpy(&v, item.addr, 8);
-    return 0;
-}
-
-int32_t disposition_of(const dsc_itm_info &item, int64_t &v) {
-    if (item.type != tc_char) return integer_value(item, v);
-    const int64_t len = item.byte_len < INT32_MAX ? item.byte_len : INT32_MAX;
-    return for__open_key(static_cast<const char *>(item.addr), static_cast<int32_t>(len), kw_dispose, &v,
-                         kestle::key_kind::close);
-}
+using kestle::units::specifier_value;
 
 }  // namespace
 
@@ -54,14 +30,15 @@ int32_t for__close_args(const uint8_t *key_desc, const uint64_t *key_args, close
         int32_t kw = 0;
         if (const int32_t r = for__key_desc_ret_item(&p, &a, &item, &dims, &kw)) return r;
         if (item.type == tc_end_stmt) return 0;
-        if (kw < kw_lowest || kw > kw_highest) return msg::invalid_argument;
+        if (kw < kw_min || kw > kw_max) return msg::invalid_argument;
         if (kw == kw_iomsg) {
             args->iomsg = static_cast<char *>(item.addr);
             args->iomsg_len = item.byte_len;
             continue;
         }
         if (kw != kw_dispose || item.type == tc_no_data || item.type == tc_end_call) return msg::invalid_argument;
-        if (const int32_t r = disposition_of(item, args->disposition); r != 0) {
+        const int32_t r = specifier_value(kw_dispose, item, args->disposition, kestle::key_kind::close);
+        if (r != 0) {
             if (args->iomsg == nullptr)
                 for__find_iomsg(p, a, &item, &dims, &args->iomsg, &args->iomsg_len);
             return r;
@@ -110,7 +87,7 @@ int32_t for_close(io_block *blk, int32_t unit, uint64_t flags, const uint8_t *ke
     if (lub->lub_child_depth > 0) {
         lub->lub_a_iomsg = args.iomsg;
         lub->lub_iomsg_len = args.iomsg_len;
-        return kestle::statement_error_return(1, close_in_child, lub);
+        return kestle::statement_error_return(1, msg::close_in_child, lub);
     }
     if (!lub->lub_connected) {
         report_unconnected(unit, flags);

@@ -18,9 +18,6 @@ namespace oa = kestle::oa;
 namespace cf = kestle::cf;
 namespace msg = kestle::msg;
 
-constexpr int32_t duplicate_file = 21;
-constexpr int32_t newunit_needs_file = 117;
-constexpr int32_t open_in_child = 274;
 constexpr int64_t async_yes = 2;
 
 struct open_stmt {
@@ -52,7 +49,7 @@ int32_t take_newunit(open_stmt &s) {
     s.newunit = true;
     if ((type == tc_int1 && n < -128) || (type == tc_int2 && n < -32768)) return msg::newunit_exhausted;
     if (s.block.slot[oa::file] == 0 && s.block.slot[oa::status] != kestle::key::status_scratch)
-        return newunit_needs_file;
+        return msg::newunit_needs_file;
     return 0;
 }
 
@@ -93,8 +90,8 @@ void stamp(const open_stmt &s, LUB &u) {
 
 // The checks of a held unit, in their order: 0 or the message.
 int32_t held_checks(const open_stmt &s, const LUB &u) {
-    if (u.lub_child_depth > 0) return open_in_child;
-    if (u.lub_defined) return duplicate_file;
+    if (u.lub_child_depth > 0) return msg::open_in_child;
+    if (u.lub_defined) return msg::duplicate_file;
     return s.parse;
 }
 

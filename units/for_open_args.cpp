@@ -8,6 +8,7 @@
 #include "kestle/types/messages.h"
 #include "kestle/types/open_args.h"
 #include "kestle/units.h"
+#include "units/spec_value.h"
 
 namespace {
 
@@ -84,29 +85,6 @@ constexpr auto specs = make_specs();
 
 int64_t address_word(const void *p) { return static_cast<int64_t>(reinterpret_cast<uintptr_t>(p)); }
 
-// An integer of the item's own size: a 4-byte variable is never read as 8.
-int32_t integer_value(const dsc_itm_info &item, int64_t &v) {
-    if (item.addr == nullptr) return msg::invalid_argument;
-    switch (item.byte_len) {
-    case 1: v = *static_cast<const int8_t *>(item.addr); return 0;
-    case 2: { int16_t x; memcpy(&x, item.addr, 2); v = x; return 0; }
-    case 4: { int32_t x; memcpy(&x, item.addr, 4); v = x; return 0; }
-    default: break;
-    }
-    if (item.byte_len < 8) return msg::invalid_argument;
-    memcpy(&v, item.addr, 8);
-    return 0;
-}
-
-// A character value goes through the keyword's table; one for a keyword
-// without a table is the internal consistency check failure of the look-up.
-int32_t value_of(int32_t kw, const dsc_itm_info &item, int64_t &v) {
-    if (item.type != tc_char) return integer_value(item, v);
-    const int64_t len = item.byte_len < INT32_MAX ? item.byte_len : INT32_MAX;
-    return for__open_key(static_cast<const char *>(item.addr), static_cast<int32_t>(len), kw, &v,
-                         kestle::key_kind::open);
-}
-
 int32_t store(int32_t kw, const dsc_itm_info &item, int64_t *slot) {
     const spec s = specs.s[kw];
     int64_t v = 0;
@@ -115,7 +93,7 @@ int32_t store(int32_t kw, const dsc_itm_info &item, int64_t *slot) {
         return msg::invalid_argument;
     case how::table:
     case how::integer:
-        if (const int32_t r = value_of(kw, item, v)) return r;
+        if (const int32_t r = kestle::units::specifier_value(kw, item, v, kestle::key_kind::open)) return r;
         if (kw == kw_convert && v == 0) v = kestle::key::convert_native;
         slot[s.slot] = v;
         if (kw == kw_recl_bytes) slot[oa::recl_in_bytes] = 1;
@@ -145,6 +123,31 @@ int32_t store(int32_t kw, const dsc_itm_info &item, int64_t *slot) {
 bool valueless(const dsc_itm_info &item) { return item.type == tc_end_call || item.type == tc_no_data; }
 
 }  // namespace
+
+namespace kestle::units {
+
+int32_t integer_value(const dsc_itm_info &item, int64_t &v) {
+    if (item.addr == nullptr) return msg::invalid_argument;
+    switch (item.byte_len) {
+    case 1: v = *static_cast<const int8_t *>(item.addr); return 0;
+    case 2: { int16_t x; memcpy(&x, item.addr, 2); v = x; return 0; }
+    case 4: { int32_t x; memcpy(&x, item.addr, 4); v = x; return 0; }
+    default: break;
+    }
+    if (item.byte_len < 8) return msg::invalid_argument;
+    memcpy(&v, item.addr, 8);
+    return 0;
+}
+
+// A character value for a keyword without a table is the internal
+// consistency check failure of the look-up.
+int32_t specifier_value(int32_t kw, const dsc_itm_info &item, int64_t &v, int32_t kind) {
+    if (item.type != tc_char) return integer_value(item, v);
+    const int64_t len = item.byte_len < INT32_MAX ? item.byte_len : INT32_MAX;
+    return for__open_key(static_cast<const char *>(item.addr), static_cast<int32_t>(len), kw, &v, kind);
+}
+
+}  // namespace kestle::units
 
 int32_t for__open_args(const uint8_t *key_desc, const uint64_t *key_args, open_arg_block *block) {
     memset(block, 0, sizeof *block);

@@ -144,6 +144,7 @@ int32_t for__compute_filename(LUB *lub, name_request *request, char *name, int32
     if (const int32_t r = designate(*lub, *request, text, stream_fd); r != 0) return r;
     if (stream_fd >= 0) {
         lub->lub_fd = stream_fd;
+        lub->lub_std_stream = 1;
         *open_needed = 0;
         *positioning = 0;
     } else {

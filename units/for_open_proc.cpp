@@ -77,6 +77,8 @@ void read_descriptor_slot(connection &c) {
     memcpy(halves, &c.b.slot[oa::descriptor], sizeof halves);
     c.handed = halves[0] != 0;
     c.handed_fd = halves[1];
+    // A standard descriptor handed in stays the process's after CLOSE.
+    if (c.handed && c.handed_fd >= 0 && c.handed_fd <= 2) c.u.lub_std_stream = 1;
 }
 
 int32_t resolve_name(connection &c) {

@@ -191,6 +191,8 @@ int32_t set_share(LUB &u, const open_arg_block &b) {
     u.lub_lock_request = 0;
     u.lub_share_mode = 0;
     const bool shared = b.slot[oa::shared] != 0, noshared = b.slot[oa::noshared] != 0;
+    // What a reopen's SHARED, NOSHARED and SHARE= are checked against.
+    u.lub_shared = shared || b.slot[oa::share] == share_denynone;
     const bool readonly = u.lub_action_read != 0, writeonly = u.lub_action_write != 0;
     switch (b.slot[oa::share]) {
     case 0:

@@ -47,9 +47,15 @@ int32_t for__reopen_file(open_arg_block *block, LUB *lub) {
     if (const int32_t r = for__compute_filename(&copy, &rq, name, &open_needed, &positioning); r != 0) return r;
     const std::string_view current(lub->lub_a_file_name, static_cast<size_t>(lub->lub_file_name_len));
     if (current == std::string_view(name)) return 0;
+    // The OPEN still holds the unit: its statement block, its active mark and
+    // the lock block it holds it by outlive the old connection.
     io_block *held = lub->lub_a_io_block;
+    aio_ctl *lock = lub->lub_a_aio_ctl;
+    const uint8_t active = lub->lub_stmt_active;
     lub->lub_closing = 0;
     const int32_t c = for__close_default(lub, 0);
     lub->lub_a_io_block = held;
+    lub->lub_a_aio_ctl = lock;
+    lub->lub_stmt_active = active;
     return c != 0 ? c : -1;
 }

@@ -235,3 +235,29 @@ KESTLE_EXPORT int32_t for__cvt_foreign_write(const dsc_itm_info *item, int64_t n
 KESTLE_EXPORT int32_t for__cvt_foreign_read(const dsc_itm_info *item, const LUB *lub, int64_t n);
 
 KESTLE_END_C
+
+KESTLE_BEGIN_C
+
+// ---- unformatted sequential READ ----------------------------------------------
+
+// READ (u) list on a sequential or stream unit, unformatted or binary, and
+// its further item lists.  A READ consumes whole records: the rest of the
+// record after the list is skipped, and a list longer than the record is
+// message 67 (620 on the length-byte-blocked layout).  0 or the status of
+// the error disposition rule.
+KESTLE_EXPORT int32_t for_read_seq(io_block *blk, int32_t unit, uint64_t control_flags, const int8_t *items,
+                                   const uint64_t *args, ...);
+KESTLE_EXPORT int32_t for_read_seq_xmit(io_block *blk, const int8_t *items, const uint64_t *args);
+
+// The reader of the length-byte-blocked layout: moves *remaining bytes of
+// the current record to *destination, following its blocks (both advance).
+// The last piece of a statement (next_type 1, no complex half pending, at
+// most one piece left) goes on to the record's last block and checks its
+// trailing byte (skip mode, *skip set).  0, or 605, 613, 620 or an error
+// of for__get_s, which is also stored in *message and *iostat with unit
+// disposition 1.
+KESTLE_EXPORT int32_t for__read_ufseq(LUB *lub, int64_t *remaining, char **destination, int32_t *skip,
+                                      int32_t complex_half_pending, int64_t piece_count, int32_t next_type,
+                                      int32_t *disposition, int32_t *message, int32_t *iostat);
+
+KESTLE_END_C

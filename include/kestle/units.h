@@ -338,3 +338,30 @@ KESTLE_EXPORT int32_t for__inquire_args(const uint8_t *key_desc, const uint64_t 
 KESTLE_EXPORT int32_t for__common_inquire(LUB *lub, inquire_arg_block *block, int32_t exist);
 
 KESTLE_END_C
+
+// ---- the positioning statements: BACKSPACE, REWIND, UNLOCK ---------------------
+//
+// Each is one call; a specifier list follows the flags when control_flags
+// bits 31 and 36 are both set (BACKSPACE and REWIND only):
+//
+//   for_backspace(blk, 10, flags);                       // BACKSPACE 10
+//   for_rewind(blk, 10, flags | cf::upper_valid | cf::has_key_list,
+//              key_desc, key_args);                      // REWIND (10, IOSTAT=i, IOMSG=m)
+//   for_unlock(blk, 10, flags);                          // UNLOCK 10
+//
+// Each returns 0, or the IOSTAT value of an error ERR=/IOSTAT= handles
+// (control_flags bit 0); an unhandled error ends the program.
+
+KESTLE_BEGIN_C
+
+// BACKSPACE: the unit goes to the start of the record before its position.
+// A unit not connected, or standing after an end-of-file, does not move.
+KESTLE_EXPORT int32_t for_backspace(io_block *blk, int32_t unit, uint64_t flags, ...);
+// REWIND: the unit goes to the start of its file, its pending output and
+// records finished first.  A unit not connected is left alone.
+KESTLE_EXPORT int32_t for_rewind(io_block *blk, int32_t unit, uint64_t flags, ...);
+// UNLOCK: the unit taken and given back; nothing else changes.  A unit
+// that cannot be taken returns its number under ERR=/IOSTAT=.
+KESTLE_EXPORT int32_t for_unlock(io_block *blk, int32_t unit, uint64_t flags);
+
+KESTLE_END_C

@@ -25,7 +25,7 @@ namespace kit {
 
 struct Connection {
     std::string name;            // the file name the unit carries
-    int fd = -1;                 // -1: open the name read-write, created when missing
+    int fd = -1;                 // -1: open the name read-write, created when missing; 0 to 2: a standard stream
     bool formatted = true;
     int64_t recl = 256;          // RECL: the record length in bytes, framing included
     int64_t buffer = 0;          // record buffer size; 0: RECL + 4, the least the opening code gives
@@ -57,6 +57,9 @@ inline LUB *connect_unit(int32_t unit, const Connection &c) {
     u->lub_a_file_name = static_cast<char *>(name);
     u->lub_file_name_len = static_cast<int16_t>(c.name.size() < 32767 ? c.name.size() : 32767);
     u->lub_fd = c.fd >= 0 ? c.fd : open(c.name.c_str(), O_RDWR | O_CREAT, 0644);
+    // A standard descriptor handed in is the process's stream, as the name
+    // resolution marks it: CLOSE leaves it open.
+    u->lub_std_stream = c.fd >= 0 && c.fd <= 2 ? 1 : 0;
     struct stat st {};
     u->lub_seekable = fstat(u->lub_fd, &st) == 0 && st.st_nlink > 0 && !S_ISFIFO(st.st_mode) &&
                       !S_ISSOCK(st.st_mode) && !isatty(u->lub_fd) && S_ISREG(st.st_mode);

@@ -70,7 +70,7 @@ const Flag flags[] = {
     FLAG(lub_data_transferred), FLAG(lub_prompt_mark), FLAG(lub_no_record), FLAG(lub_rec_pending),
     FLAG(lub_rec_delivered), FLAG(lub_long_record), FLAG(lub_subrec_continued),
     FLAG(lub_lead_word_final), FLAG(lub_at_file_start), FLAG(lub_blocked_writing),
-    FLAG(lub_rec_scanned), FLAG(lub_handle_valid),
+    FLAG(lub_rec_scanned), FLAG(lub_handle_valid), FLAG(lub_std_stream), FLAG(lub_shared),
     {"lub_preconnected", [](LUB &u) { u.lub_preconnected = 3; }},
     {"lub_share_mode", [](LUB &u) { u.lub_share_mode = 15; }},
     {"lub_cc_option", [](LUB &u) { u.lub_cc_option = 3; }},
@@ -82,7 +82,7 @@ TEST(LubLayout, EveryFlagHasBitsOfItsOwnInTheFlagBytes) {
     for (const Flag &f : flags) {
         const placement p = place(f.set);
         EXPECT_GE(p.byte, offsetof(LUB, lub_fb_options)) << f.name;
-        EXPECT_LE(p.byte, offsetof(LUB, lub_fb_misc)) << f.name;
+        EXPECT_LE(p.byte, offsetof(LUB, lub_fb_open)) << f.name;
         for (int bit = 0; bit < 8; ++bit)
             if (p.bits & (1u << bit)) {
                 EXPECT_TRUE(used.insert({p.byte, bit}).second) << f.name << " shares a bit";

@@ -7,8 +7,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "kestle/types/control_flags.h"
@@ -19,35 +17,22 @@
 #include "kestle/units.h"
 #include "tests/kit/io.h"
 #include "tests/kit/keys.h"
+#include "tests/units/open_close_driver.h"
 #include "tests/units/open_proc_driver.h"
 
 namespace {
 
 using open_driver::Fixture;
 namespace cf = kestle::cf;
-
-bool exists(const std::string &p) { return access(p.c_str(), F_OK) == 0; }
-
-std::string slurp(const std::string &p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using oc_driver::close_with;
+using oc_driver::exists;
+using oc_driver::slurp;
 
 int32_t open_file(int32_t unit, const std::string &name, const char *status = "UNKNOWN") {
     kit::Keys k;
     k.chars(kw_file, name).chars(kw_status, status).end();
     kit::IoBlock blk;
     return for_open(blk, unit, cf::err_handled, k.desc(), k.args());
-}
-
-int32_t close_with(int32_t unit, const char *status, uint64_t flags = cf::err_handled) {
-    kit::Keys k;
-    if (status != nullptr) k.chars(kw_dispose, status);
-    k.end();
-    kit::IoBlock blk;
-    return for_close(blk, unit, flags, k.desc(), k.args());
 }
 
 using OpenClose = Fixture;
@@ -121,6 +106,9 @@ TEST_F(OpenClose, NewunitNeedsAFileAndStoresOneByte) {
     EXPECT_EQ(var[1], -7);
     EXPECT_EQ(var[2], 33);
     EXPECT_EQ(close_with(-7, nullptr), 0);
+    var[1] = 0;
+    ASSERT_EQ(for_open(blk, 0, cf::err_handled, scratch.desc(), scratch.args()), 0);
+    EXPECT_EQ(var[1], -7) << "the closed unit's number is free again";
     int32_t wide = 0;
     kit::Keys four;
     four.ref(kw_newunit, tc_int4, &wide).chars(kw_status, "SCRATCH").end();
@@ -171,6 +159,48 @@ TEST_F(OpenClose, PrintDeleteRunsTheCommandOnceWithTheWholeName) {
         EXPECT_EQ(slurp(log), "--\n" + odd + "\n") << code;
         EXPECT_EQ(exists(odd), code != 0) << code;
     }
+}
+
+// The checks of a held unit leave it as it was: a unit described by DEFINE
+// FILE, and OPEN or CLOSE inside a child transfer on the unit.
+TEST_F(OpenClose, HeldUnitChecksLeaveTheUnitAsItWas) {
+    LUB *u = nullptr;
+    ASSERT_EQ(for__acquire_lun(10, &u, nullptr, sk_close), 0);
+    for__release_lun(10);
+    u->lub_defined = 1;   // no DEFINE FILE statement exists yet
+    EXPECT_EQ(open_file(10, file("d")), 21);
+    EXPECT_EQ(u->lub_connected, 0);
+    EXPECT_FALSE(exists(file("d")));
+
+    const std::string a = file("a");
+    ASSERT_EQ(open_file(11, a), 0);
+    ASSERT_EQ(for__acquire_lun(11, &u, nullptr, sk_close), 0);
+    for__release_lun(11);
+    u->lub_child_depth = 1;
+    EXPECT_EQ(open_file(11, file("b")), 274);
+    EXPECT_EQ(close_with(11, "DELETE"), 275);
+    u->lub_child_depth = 0;
+    EXPECT_EQ(u->lub_connected, 1);
+    EXPECT_EQ(std::string(u->lub_a_file_name), a);
+    EXPECT_EQ(close_with(11, "DELETE"), 0);
+    EXPECT_FALSE(exists(a));
+}
+
+TEST_F(OpenClose, AcquisitionFailureWithoutIostatNamesTheFileUnknown) {
+    const std::string a = file("a");
+    const kit::ChildResult r = kit::run_child(
+        [&] {
+            kit::Keys k;
+            k.chars(kw_file, a).end();
+            kit::IoBlock blk;
+            for_open(blk, -200, 0, k.desc(), k.args());
+        },
+        kit::with_env({{"FOR_DISABLE_STACK_TRACE", "yes"}}));
+    EXPECT_TRUE(r.exited && r.status == 32) << describe(r);
+    EXPECT_NE(r.err.find("viruvi: severe (32): invalid logical unit number, unit -200, file unknown"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(exists(a));
 }
 
 }  // namespace

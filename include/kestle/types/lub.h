@@ -287,6 +287,12 @@ struct LUB {
         uint8_t lub_handle_valid : 1;     // the descriptor may be handed out
         uint8_t lub_misc_spare : 6;
     );
+    // What OPEN learnt of the connection that later statements decide by.
+    KESTLE_FLAG_BYTE(lub_fb_open,
+        uint8_t lub_std_stream : 1;       // the process's standard stream: CLOSE leaves it open
+        uint8_t lub_shared : 1;           // SHARED, or SHARE='DENYNONE'
+        uint8_t lub_open_spare : 6;
+    );
 };
 
 #undef KESTLE_FLAG_BYTE
@@ -358,6 +364,7 @@ static_assert(offsetof(LUB, lub_rec_overhead) == 659);
 static_assert(offsetof(LUB, lub_fb_options) == 663, "flag bytes follow the codes");
 static_assert(offsetof(LUB, lub_fb_conditions) == 671);
 static_assert(offsetof(LUB, lub_fb_misc) == 677);
+static_assert(offsetof(LUB, lub_fb_open) == 678);
 static_assert(sizeof(LUB) == 680);
 
 namespace kestle {

@@ -205,6 +205,14 @@ inline constexpr int dyncom_inconsistent     = 517;
 
 }  // namespace kestle::msg
 
+// ---- the OPEN and CLOSE statements ----
+namespace kestle::msg {
+inline constexpr int duplicate_file        = 21;   // "duplicate file specifications, unit %d, file %s"
+inline constexpr int newunit_needs_file    = 117;  // "If NEWUNIT appears in OPEN statement either FILE or STATUS ..."
+inline constexpr int open_in_child         = 274;  // "OPEN operation is forbidden while in child IO"
+inline constexpr int close_in_child        = 275;  // "CLOSE operation is forbidden while in child IO"
+}  // namespace kestle::msg
+
 // ---- date and time, command line, environment, command execution ----
 namespace kestle::msg {
 inline constexpr int invalid_command       = 124;  // "Invalid command supplied to EXECUTE_COMMAND_LINE"
@@ -214,4 +222,16 @@ inline constexpr int zone_too_short        = 177;
 inline constexpr int destination_too_small = 765;  // "Destination string too small for result"
 inline constexpr int empty_arg             = 766;  // "Empty arg in retrieved command"
 inline constexpr int env_not_defined       = 767;  // "Environment variable is not defined"
+}  // namespace kestle::msg
+
+// ---- the positioning statements: BACKSPACE, REWIND, UNLOCK ----
+namespace kestle::msg {
+inline constexpr int rewind_error          = 20;   // "REWIND error, unit %d, file %s"
+inline constexpr int backspace_error       = 23;   // "BACKSPACE error, unit %d, file %s"
+inline constexpr int segmented_format      = 35;   // "segmented record format error, unit %d, file %s"
+inline constexpr int backspace_ufmt_stream = 113;  // "BACKSPACE statement may not be applied to unformatted stream ..."
+inline constexpr int needs_disk_iostat     = 264;  // the IOSTAT value of 23 on a file that cannot be positioned
+inline constexpr int needs_sequential_iostat = 265;  // the IOSTAT value of 23 on a file not sequential
+inline constexpr int backspace_in_child    = 276;  // "BACKSPACE operation is forbidden while in child IO"
+inline constexpr int rewind_in_child       = 278;  // "REWIND operation is forbidden while in child IO"
 }  // namespace kestle::msg
