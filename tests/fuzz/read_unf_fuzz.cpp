@@ -8,18 +8,14 @@
 //
 // Input: framing byte, RECL byte, three item choices, then the file.
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "kestle/records.h"
 #include "kestle/types/keywords.h"
 #include "kestle/units.h"
 #include "tests/fuzz/fuzz_alloc.h"
+#include "tests/fuzz/fuzz_file.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/kit/io.h"
 #include "tests/kit/keys.h"
@@ -28,8 +24,6 @@ namespace {
 
 constexpr int32_t unit = 10;
 constexpr size_t buffer_allowance = 1 << 16;
-
-std::string file_path;
 
 struct Framing {
     const char *form;
@@ -52,51 +46,19 @@ constexpr Framing framings[] = {
 };
 constexpr size_t framing_count = sizeof(framings) / sizeof(framings[0]);
 
-bool write_file(std::string_view bytes) {
-    const int fd = open(file_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) return false;
-    const bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    close(fd);
-    return ok;
-}
-
 int32_t open_unit(const Framing &f, int32_t recl) {
     kit::Keys keys;
-    keys.chars(kw_file, file_path).chars(kw_status, "OLD").chars(kw_form, f.form).chars(kw_access, f.access);
+    keys.chars(kw_form, f.form).chars(kw_access, f.access);
     if (f.recordtype != nullptr) keys.chars(kw_recordtype, f.recordtype);
     if (f.convert != nullptr) keys.chars(kw_convert, f.convert);
     if (f.recl) keys.value(kw_recl, tc_int4, recl);
-    keys.end();
-    uint64_t flags = kestle::cf::err_handled;
-    if (f.blocked) flags |= kestle::cf::length_byte_blocked;
-    kit::IoBlock blk;
-    return for_open(blk, unit, flags, keys.desc(), keys.args());
-}
-
-void close_unit() {
-    kit::Keys keys;
-    keys.end();
-    kit::IoBlock blk;
-    for_close(blk, unit, kestle::cf::err_handled, keys.desc(), keys.args());
-}
-
-std::string file_dir;
-
-void remove_file() {
-    unlink(file_path.c_str());
-    rmdir(file_dir.c_str());
+    return fuzz::open_file(unit, keys, f.blocked ? kestle::cf::length_byte_blocked : 0);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    // A memory file system when there is one: the file is rewritten for
-    // every input.
-    std::string dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm/kestle-fuzz-XXXXXX" : "/tmp/kestle-fuzz-XXXXXX";
-    if (mkdtemp(dir.data()) == nullptr) abort();
-    file_dir = dir;
-    file_path = dir + "/records";
-    atexit(remove_file);
+    fuzz::make_file();
     fuzz::install_alloc_watch();
     return 0;
 }
@@ -108,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::ItemList lists[3];
     for (fuzz::ItemList &l : lists) l.choose(in, 4);
     const std::string_view bytes = in.rest();
-    if (!write_file(bytes)) return 0;
+    if (!fuzz::write_file(bytes)) return 0;
     if (open_unit(f, recl) != 0) return 0;
     for (fuzz::ItemList &l : lists) {
         kit::Items items;
@@ -120,6 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         fuzz::AllocWatch watch(bytes.size() + buffer_allowance);
         for_read_seq(blk, unit, fuzz::iostat, items.items(), items.args());
     }
-    close_unit();
+    fuzz::close_file(unit);
     return 0;
 }
