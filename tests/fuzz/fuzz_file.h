@@ -15,6 +15,7 @@
 #include "kestle/types/keywords.h"
 #include "kestle/units.h"
 #include "tests/kit/io.h"
+#include "tests/fuzz/fuzz_alloc.h"
 #include "tests/kit/keys.h"
 
 namespace fuzz {
@@ -26,8 +27,10 @@ inline void remove_file() {
     rmdir(file_dir.c_str());
 }
 
-// Makes the file's directory (for LLVMFuzzerInitialize); removed at exit.
+// Makes the file's directory (for LLVMFuzzerInitialize, which also sets up
+// the allocation watch); removed at exit.
 inline void make_file() {
+    install_alloc_watch();
     std::string dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm/kestle-fuzz-XXXXXX" : "/tmp/kestle-fuzz-XXXXXX";
     if (mkdtemp(dir.data()) == nullptr) abort();
     file_dir = dir;

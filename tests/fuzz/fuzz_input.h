@@ -134,4 +134,11 @@ private:
     size_t element_;
 };
 
+// The items of an internal statement: the file, then the list.
+inline void internal_items(kit::Items &items, InternalFile &file, ItemList &list) {
+    file.pass(items);
+    list.build(items);
+    items.end();
+}
+
 }  // namespace fuzz

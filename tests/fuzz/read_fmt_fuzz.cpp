@@ -28,9 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::InternalFile file(in.rest(), element);
 
     kit::Items items;
-    file.pass(items);
-    list.build(items);
-    items.end();
+    fuzz::internal_items(items, file, list);
     kit::TransferKeys keys;
     if (mode & 1) keys.decimal("COMMA");
     if (mode & 2) keys.pad(mode & 4 ? "NO" : "YES");

@@ -20,9 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     list.all();
 
     kit::Items items;
-    file.pass(items);
-    list.build(items);
-    items.end();
+    fuzz::internal_items(items, file, list);
     kit::TransferKeys keys;
     if (mode & 1) keys.decimal("COMMA");
     uint64_t flags = fuzz::iostat | fuzz::cf::upper_valid | fuzz::cf::has_key_list;

@@ -54,7 +54,6 @@ int32_t open_unit(const Framing &f, uint8_t mode, int32_t recl) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz::make_file();
-    fuzz::install_alloc_watch();
     return 0;
 }
 

@@ -59,7 +59,6 @@ int32_t open_unit(const Framing &f, int32_t recl) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz::make_file();
-    fuzz::install_alloc_watch();
     return 0;
 }
 
