@@ -1,30 +1,42 @@
 // The formats a target runs through a statement: those whose numbers
 // cannot make one statement loop for seconds or pad a field of gigabytes.
 // Widths, digits and positions (a number after a letter or a point) have
-// at most six digits; a repeat count (any other number) at most four, and
-// at most three counts more than two (nested counts multiply).  The
-// compiler itself sees every text.
+// at most six digits; the repeat counts (the other numbers) multiply to at
+// most 10^5, as if each were nested in the one before.  The compiler itself
+// sees every text.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace fuzz {
 
 inline bool cheap_format(std::string_view text) {
-    int run = 0, long_counts = 0;
+    constexpr int64_t most_work = 100000;
+    int64_t work = 1, number = 0;
+    int run = 0;
     bool count = true;   // the number now being read is a repeat count
     char before = '(';
+    auto end_number = [&] {
+        if (run > 0 && count && number > 1) work *= number;
+        run = 0;
+        number = 0;
+        return work <= most_work;
+    };
     for (const char c : text) {
         if (c >= '0' && c <= '9') {
-            if (run++ == 0) count = !((before >= 'A' && before <= 'Z') || (before >= 'a' && before <= 'z') || before == '.');
-            if (run > (count ? 4 : 6)) return false;
-            if (count && run == 3 && ++long_counts > 3) return false;
-        } else {
-            run = 0;
+            if (run++ == 0) {
+                const bool letter = (before >= 'A' && before <= 'Z') || (before >= 'a' && before <= 'z');
+                count = !letter && before != '.';
+            }
+            if (run > 6) return false;
+            number = number * 10 + (c - '0');
+        } else if (!end_number()) {
+            return false;
         }
         before = c;
     }
-    return true;
+    return end_number();
 }
 
 }  // namespace fuzz
