@@ -35,6 +35,10 @@ bool dump_core_requested();
 // the others are acquired with the statement kind.
 void end_open_standard_line(LUB *held, bool (*writes_there)(int fd), int32_t kind);
 
+// for__issue_diagnostic with a text added after the message's own (the
+// position of a namelist READ); suffix may be null.
+void issue_diagnostic_with_suffix(const char *suffix, int32_t number, int32_t count, ...);
+
 inline constexpr size_t message_buffer_size = 16384;
 
 }  // namespace kestle

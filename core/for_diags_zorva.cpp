@@ -51,7 +51,7 @@ void copy_to_iomsg(const char *text, size_t len) {
     if (n < room) memset(for__user_iomsg_buf + n, ' ', room - n);
 }
 
-void issue(int32_t number, int32_t count, va_list ap, bool may_end) {
+void issue(int32_t number, const char *suffix, int32_t count, va_list ap, bool may_end) {
     const bool debugger = for_check_env_name("FOR__IS_DEBUGGER_PRESENT") || for_check_env_name("FOR_DEBUGGER_IS_PRESENT");
     const bool force = for_check_env_name("FOR_FORCE_STACK_TRACE");
     const bool no_traceback = !force && (for_check_env_name("FOR_DISABLE_STACK_TRACE") || debugger);
@@ -84,6 +84,7 @@ void issue(int32_t number, int32_t count, va_list ap, bool may_end) {
         } else {
             for__strlcpy(buf + hl, m.text, text_room - hl);
         }
+        if (suffix != nullptr) for__strlcat(buf + hl, suffix, text_room - hl);
         const size_t tl = strlen(buf + hl);
         copy_to_iomsg(buf + hl, tl);
         buf[hl + tl] = '\n';
@@ -114,7 +115,14 @@ void issue(int32_t number, int32_t count, va_list ap, bool may_end) {
 void for__issue_diagnostic(int32_t number, int32_t count, ...) {
     va_list ap;
     va_start(ap, count);
-    issue(number, count, ap, true);
+    issue(number, nullptr, count, ap, true);
+    va_end(ap);
+}
+
+void kestle::issue_diagnostic_with_suffix(const char *suffix, int32_t number, int32_t count, ...) {
+    va_list ap;
+    va_start(ap, count);
+    issue(number, suffix, count, ap, true);
     va_end(ap);
 }
 
@@ -123,7 +131,7 @@ namespace kestle {
 void report_diagnostic(int32_t number, int32_t count, ...) {
     va_list ap;
     va_start(ap, count);
-    issue(number, count, ap, false);
+    issue(number, nullptr, count, ap, false);
     va_end(ap);
 }
 

@@ -32,11 +32,26 @@ namespace msg = kestle::msg;
 // holds what fits and the message is cut, never overrun.
 constexpr size_t file_text_size = 1074;
 
+// The text of message 514 that a namelist READ's position adds.
+constexpr size_t position_text_size = 64;
+
 struct inserts {
     int32_t unit;
     const char *spec;   // conflicting OPEN specifier (103, 104), or null
     char file[file_text_size];
+    char position[position_text_size];   // empty unless a namelist READ reports
 };
+
+// The position of a namelist READ: the record holding the read position,
+// counted from 1 (the record count is 1 before the first record and grows
+// by one per record read), and the column of the read position in it.
+void position_text(const LUB &u, char (&out)[position_text_size]) {
+    char line[24];
+    snprintf(line, sizeof line, "%lld", static_cast<long long>(u.lub_recnum > 1 ? u.lub_recnum - 1 : 1));
+    const char *start = u.lub_a_rec_start != nullptr ? u.lub_a_rec_start : u.lub_a_buf;
+    const int64_t column = u.lub_a_cur != nullptr && start != nullptr ? u.lub_a_cur - start : 0;
+    for__strlcpy(out, for__get_msg(msg::nml_position, 2, line, static_cast<int>(column)), sizeof out);
+}
 
 void file_name_text(const LUB &u, char (&out)[file_text_size]) {
     if (u.lub_a_file_name != nullptr) for__strlcpy(out, u.lub_a_file_name, sizeof out);
@@ -72,13 +87,15 @@ const char *text_of(int32_t number, const inserts &in) {
 }
 
 void issue(int32_t number, const inserts &in) {
+    const char *const after = in.position[0] != '\0' ? in.position : nullptr;
     switch (shape_of(number)) {
-    case shape::unit: return for__issue_diagnostic(number, 1, in.unit);
-    case shape::unit_file: return for__issue_diagnostic(number, 2, in.unit, in.file);
-    case shape::spec_unit_file: return for__issue_diagnostic(number, 3, spec_or_empty(in), in.unit, in.file);
+    case shape::unit: return kestle::issue_diagnostic_with_suffix(after, number, 1, in.unit);
+    case shape::unit_file: return kestle::issue_diagnostic_with_suffix(after, number, 2, in.unit, in.file);
+    case shape::spec_unit_file:
+        return kestle::issue_diagnostic_with_suffix(after, number, 3, spec_or_empty(in), in.unit, in.file);
     case shape::none: case shape::other: break;
     }
-    for__issue_diagnostic(number, 0);
+    kestle::issue_diagnostic_with_suffix(after, number, 0);
 }
 
 bool reads(int32_t kind) {
@@ -161,7 +178,11 @@ void fill_iomsg(LUB &u, int32_t iostat, int32_t result, bool came_with_127, cons
     if (in.spec != nullptr) return fill_variable(u.lub_a_iomsg, u.lub_iomsg_len, text_of(iostat, in));
     if (result == msg::udio_error) return compose_udio_text(u, iostat);
     if (came_with_127 || u.lub_child_iomsg) return;   // the child's own text stays
-    fill_variable(u.lub_a_iomsg, u.lub_iomsg_len, text_of(iostat, in));
+    if (in.position[0] == '\0') return fill_variable(u.lub_a_iomsg, u.lub_iomsg_len, text_of(iostat, in));
+    char text[kestle::message_buffer_size / 16];
+    for__strlcpy(text, text_of(iostat, in), sizeof text);
+    for__strlcat(text, in.position, sizeof text);
+    fill_variable(u.lub_a_iomsg, u.lub_iomsg_len, text);
 }
 
 // Disposition 2: a unit whose default open failed half-way goes back to the
@@ -279,6 +300,10 @@ int32_t for__io_return(int32_t disposition, int32_t msgnum, int32_t iostat, LUB 
     inserts in{};
     in.unit = static_cast<int32_t>(u.lub_unit);
     file_name_text(u, in.file);
+    if (u.lub_nml_position) {
+        u.lub_nml_position = 0;
+        position_text(u, in.position);
+    }
     // After any error but an output conversion error no record stays pending on the file.
     if (u.lub_formatted && n != msg::output_conversion && u.lub_a_file_entry != nullptr) {
         u.lub_a_file_entry->pending = 0;

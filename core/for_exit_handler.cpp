@@ -2,6 +2,7 @@
 // the process exits, and by for_rtl_finish_ without ending it.  No atexit
 // registration is made; it runs only where the library calls it.
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -101,8 +102,8 @@ int32_t for__exit_handler(int32_t have_status, int32_t status) {
     }
     // Closing the units runs only once a unit has been used; the unit layer
     // sets for__l_exit_hand_decl when it first acquires or opens one.
-    if (for__l_exit_hand_decl == 0) return result;
-    for__l_exit_hand_decl = 0;
+    // Worker threads of asynchronous statements may still acquire units.
+    if (std::atomic_ref<int32_t>(for__l_exit_hand_decl).exchange(0) == 0) return result;
     const int32_t query = 3, serial = 1;
     const bool mode_changed = for_set_reentrancy(&query) != 1;
     const int32_t kept_mode = mode_changed ? for_set_reentrancy(&serial) : 0;

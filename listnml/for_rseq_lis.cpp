@@ -26,10 +26,9 @@ namespace {
 using namespace kestle;
 using namespace kestle::ldir;
 
-// A stream unit's statement starts at its POS= target (where the last one
-// ended unless POS= was given): in the buffer when it holds that byte,
-// else by seeking, output still in the buffer written first.
-int32_t position_for_read(LUB &u) {
+}  // namespace
+
+int32_t kestle::ldir::in::position_for_read(LUB &u) {
     if (u.lub_output_pending && for__write_output(&u, nullptr, 0) == -1) {
         u.lub_errno = errno;
         return msg::write_error;
@@ -53,6 +52,8 @@ int32_t position_for_read(LUB &u) {
     if (u.lub_a_file_entry != nullptr) u.lub_a_file_entry->read_flag = 0;
     return 0;
 }
+
+namespace {
 
 // The first record of the statement.  0 or a message.
 int32_t first_record(LUB &u, ldir_isb &s) {
@@ -101,7 +102,7 @@ int32_t for_read_seq_lis(io_block *blk, int32_t unit, uint64_t flags, const int8
     // The record layer drops a record's trailing carriage returns for list-directed input.
     u.lub_list_input = 1;
     if (u.lub_access_stream && u.lub_child_depth == 0) {
-        if (const int32_t r = position_for_read(u)) return for__stmt_error(&u, 1, r, r);
+        if (const int32_t r = in::position_for_read(u)) return for__stmt_error(&u, 1, r, r);
     }
     if (const int32_t r = first_record(u, st)) return for__stmt_error(&u, 1, r, r);
     return for_read_seq_lis_xmit(blk, items, args);

@@ -25,22 +25,6 @@ bool strict_of(const LUB &u) { return !is_internal(u) && u.lub_stamp37; }
 
 bool unsigned_type(int32_t tc) { return tc == tc_uint1 || tc == tc_uint2 || tc == tc_uint4 || tc == tc_uint8; }
 
-// The edit state of one value: its text's width, the entry's field, the
-// unit's ROUND mode; an internal file ignores blanks inside real text
-// unless control_flags bit 7 says otherwise.
-void set_edit(ISB &e, LUB &u, const wfs_entry &f, int64_t w, bool decimal) {
-    e.isb_a_lub = &u;
-    e.isb_w = w;
-    e.isb_d = decimal ? f.d : 0;
-    e.isb_e = f.e;
-    e.isb_scale = 0;
-    e.isb_opcode = static_cast<int8_t>(f.opcode);
-    e.isb_round = u.lub_round;
-    e.isb_modes = is_internal(u) && !u.lub_endfile_record ? isb::mode_bn : 0;
-    e.isb_item_flags = 0;
-    e.isb_edit_flags = 0;
-}
-
 int32_t stored(ldir_isb &s, int32_t r) {
     if (r != 0) s.ldir_error = r;
     return r;
@@ -138,6 +122,19 @@ int32_t convert_complex(LUB &u, ldir_isb &s, const dsc_itm_info &re, const dsc_i
 }
 
 }  // namespace
+
+void set_edit(ISB &e, LUB &u, const wfs_entry &f, int64_t w, bool decimal) {
+    e.isb_a_lub = &u;
+    e.isb_w = w;
+    e.isb_d = decimal ? f.d : 0;
+    e.isb_e = f.e;
+    e.isb_scale = 0;
+    e.isb_opcode = static_cast<int8_t>(f.opcode);
+    e.isb_round = u.lub_round;
+    e.isb_modes = is_internal(u) && !u.lub_endfile_record ? isb::mode_bn : 0;
+    e.isb_item_flags = 0;
+    e.isb_edit_flags = 0;
+}
 
 int32_t cvt_2step(ldir_isb &s, const dsc_itm_info &item, int32_t d, ISB &edit, bool strict) {
     const uint8_t kind = s.ldir_value_flags;

@@ -32,13 +32,13 @@ namespace kestle::nml {
 struct nml_bound {
     int64_t lower;
     int64_t upper;
-    int32_t stride;       // in bytes
+    int64_t stride;       // in bytes; 64 bits, so that a stride times a step cannot wrap
 };
 
 struct nml_range {
     int64_t start;
     int64_t end;
-    int32_t step;         // the declared byte stride times the index step
+    int64_t step;         // the declared byte stride times the index step
 };
 
 struct nml_object {
@@ -58,6 +58,9 @@ struct nml_object {
     int64_t section_flag;         // some dimension selects more than one element
     int64_t component_offset;     // from the parent's element
     int32_t derived;              // a derived type with a component list
+    // The walk of READ's assigner over this level.
+    int32_t pending_walk;         // the index goes to the section start before the next value
+    int32_t overflow;             // the walk has passed the last element
 };
 
 static_assert(sizeof(nml_bound) == 24 && sizeof(nml_range) == 24);
@@ -77,6 +80,7 @@ static_assert(offsetof(nml_object, substring_given) == offsetof(nml_object, subs
 static_assert(offsetof(nml_object, section_flag) == offsetof(nml_object, substring_lower) + 32);
 static_assert(offsetof(nml_object, component_offset) == offsetof(nml_object, substring_lower) + 40);
 static_assert(offsetof(nml_object, derived) == offsetof(nml_object, substring_lower) + 48);
-static_assert(sizeof(nml_object) == 1832);
+static_assert(offsetof(nml_object, pending_walk) == offsetof(nml_object, substring_lower) + 52);
+static_assert(sizeof(nml_object) == 1840);
 
 }  // namespace kestle::nml

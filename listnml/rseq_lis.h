@@ -34,6 +34,11 @@ inline bool is_blank(const LUB &u, char c) {
     return c == ' ' || c == '\t' || c == '\n' || (c == '\r' && !is_internal(u));
 }
 
+// A stream unit's READ starts at its POS= target (where the last statement
+// ended unless POS= was given): in the buffer when it holds that byte,
+// else by seeking, output still in the buffer written first.  0, 38 or 39.
+int32_t position_for_read(LUB &u);
+
 // The next record: read from the file, or the next element of an internal
 // file.  0, 24 at the end, or the record layer's message.
 int32_t next_record(LUB &u, ldir_isb &s);
@@ -57,6 +62,11 @@ const char *digit_run(uint32_t st, const char *p, const char *end);
 // The value at hand stored into one element (both parts of a complex
 // element: imag is its imaginary part): 0 or a message.
 int32_t convert(LUB &u, ldir_isb &s, const dsc_itm_info &v, const dsc_itm_info *imag);
+
+// The edit state of one value: its text's width, the entry's field, the
+// unit's ROUND mode; an internal file ignores blanks inside real text
+// unless control_flags bit 7 says otherwise.
+void set_edit(ISB &e, LUB &u, const wfs_entry &f, int64_t w, bool decimal);
 
 // The two-step conversion of text not of the element's kind; `strict`
 // applies control_flags bit 37 (external statements).

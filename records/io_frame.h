@@ -190,4 +190,10 @@ inline constexpr for_stmt_entry read_int_lis{
     sk_read_list, key::access_sequential, key::status_old, key::form_formatted, stmt_opt_no_internal_open, 0,
     {}, "for_rint_lis", 611};
 
+// Namelist READ, external and internal (unit -5): the statement makes its
+// own connection checks.
+inline constexpr for_stmt_entry read_seq_nml{
+    sk_read_namelist, key::access_sequential, key::status_old, key::form_formatted, stmt_opt_no_internal_open, 0,
+    {}, "for_rseq_nml", 1848};
+
 }  // namespace kestle::frame

@@ -177,10 +177,6 @@ int32_t for__aio_check_unit(int32_t unit) {
     return present ? 0 : 1;
 }
 
-int32_t for__aio_error_handling(LUB *lub, int32_t, int32_t, int32_t msgnum, int32_t iostat) {
-    return for__io_return(1, msgnum, iostat, lub);
-}
-
 namespace kestle {
 
 void aio_index_preconnected(LUB *u) {

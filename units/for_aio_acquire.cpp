@@ -20,6 +20,10 @@ const wait_obj wait_template = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALI
 
 bool is_self(pthread_t t) { return pthread_equal_ptr(t, pthread_self_ptr()) != 0; }
 
+}  // namespace
+
+namespace kestle::aio {
+
 // The worker of the statement being launched takes over the unit lock that
 // its launcher holds, and lets the launcher go on.
 LUB *take_over_from_launcher() {
@@ -40,6 +44,10 @@ LUB *take_over_from_launcher() {
     unlock(aio_lub_mutex);
     return u;
 }
+
+}  // namespace kestle::aio
+
+namespace {
 
 void append_to_chain(LUB *u) {
     LUB **link = &for__aio_lub_table[bucket_of(static_cast<int32_t>(u->lub_aio_key))];
@@ -184,8 +192,11 @@ int32_t for__aio_acquire_lun(int32_t unit, LUB **out, int32_t kind, int32_t *exi
     c.owner = pthread_self_ptr();
     c.deferred_error = c.deferred_iostat = 0;
     c.flags = static_cast<uint8_t>(held | (worker ? held_by_worker : 0));
-    // A WAIT keeps the unit lock while it collects the results.
-    if (kind != sk_wait) unlock_unit(c);
+    c.holder_kind = kind;
+    // A WAIT takes the unit lock again when it collects the results: kept
+    // through the rest of the acquisition, it would stop the pending-record
+    // step from releasing the unit after a failure.
+    unlock_unit(c);
     *out = u;
     return 0;
 }

@@ -46,7 +46,10 @@ int32_t end_hold(int32_t unit) {
     c.flags = static_cast<uint8_t>(c.flags & ~held);
     // The worker of an asynchronous statement passes the unit on itself,
     // once its request is complete.
-    if ((c.flags & held_by_worker) != 0) return 0;
+    if ((c.flags & held_by_worker) != 0) {
+        c.flags = static_cast<uint8_t>(c.flags | released_by_worker);
+        return 0;
+    }
     pass_on(c);
     return 0;
 }

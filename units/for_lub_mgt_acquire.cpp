@@ -4,6 +4,8 @@
 // The fast path (a direct-slot unit whose LUB exists and has no lock block)
 // touches only the slot and the LUB: no lock, no allocation, no system call.
 
+#include <atomic>
+
 #include "kestle/core.h"
 #include "kestle/types/io_block.h"
 #include "kestle/types/isb.h"
@@ -167,7 +169,8 @@ int32_t for__acquire_lun(int32_t unit, LUB **out, io_block *blk, int32_t kind) {
         break;
     }
     LUB &u = *h.lub;
-    for__l_exit_hand_decl = 1;
+    // Worker threads acquire units while the exit handler may read it.
+    std::atomic_ref<int32_t>(for__l_exit_hand_decl).store(1, std::memory_order_relaxed);
     const int32_t recorded = kind == sk_open_async ? sk_open : kind;
     if (u.lub_a_aio_ctl == nullptr) {
         if (u.lub_stmt_active && u.lub_child_depth == 0) return kestle::msg::recursive_io;

@@ -162,7 +162,12 @@ int32_t for_open(io_block *blk, int32_t unit, uint64_t flags, const uint8_t *key
         }
         break;
     }
-    if (const int32_t r = for__open_proc(&s.block, lub); r != 0) return held_error(s, 2, r, lub);
+    if (const int32_t r = for__open_proc(&s.block, lub); r != 0) {
+        // The end of input at a file name prompt: OPEN has no END=, so
+        // IOSTAT= or ERR= take it as an end-of-file condition (-1).
+        if (r == msg::eof_during_read && has(s.flags, cf::err_handled)) lub->lub_end_handled = 1;
+        return held_error(s, 2, r, lub);
+    }
     end_statement(*lub);
     if (const int32_t rel = for__release_lun(s.unit); rel != 0) return held_error(s, 0, rel, lub);
     return s.newunit ? store_newunit(s) : 0;

@@ -78,4 +78,49 @@ bool wake_first(aio_ctl &c, int32_t state);
 // The end of a hold: the unit lock goes to the first waiter, or is given back.
 void pass_on(aio_ctl &c);
 
+// ---- asynchronous transfer ----------------------------------------------------
+
+// The worker of the launch in progress takes over the unit lock its
+// launcher holds and lets the launcher go on: the unit's LUB, or null when
+// the calling thread is no such worker.
+LUB *take_over_from_launcher();
+
+// The unit lock, held by a thread that does not hold the unit itself, goes
+// on: to the first waiter when no statement holds the unit, else back.
+inline void hand_on(aio_ctl &c) {
+    if ((c.flags & held) != 0) unlock_unit(c);
+    else pass_on(c);
+}
+
+// What the caller of the error disposition holds.
+enum class holds {
+    unit,        // the unit (a worker, or a statement): the lock is taken here
+    unit_lock,   // only the unit lock (a launch): given back here
+    nothing,     // neither (a WAIT with ID=)
+    kept_lock,   // the unit lock, which it keeps when the condition is handled
+};
+
+// The error disposition of for__aio_error_handling with the IOMSG= variable
+// given: the statement's result, or the message number after a fatal
+// diagnostic.  handled: bits 0 error, 1 end of file, 2 end of record;
+// bit 3 handles all three.
+// After a fatal diagnostic that returns, *shut is set: the unit and its
+// lock block are gone.
+int32_t dispose(LUB *lub, int64_t slot, holds h, uint32_t handled, int32_t msgnum, int32_t iostat, char *iomsg,
+                int64_t iomsg_len, bool *shut = nullptr);
+
+// The unit's file name for the messages, at most limit characters and a NUL.
+void copy_name(const LUB *u, char *name, size_t limit);
+// The text of a message with the unit's inserts into an IOMSG= variable,
+// cut to its length or blank-padded; nothing for a number of 0 or less.
+void fill_iomsg(char *var, int64_t len, int32_t number, int32_t unit, const char *name);
+
+// An integer variable of 1, 2, 4 or 8 bytes (size code 0 to 3).
+void store_sized(void *var, int64_t value, int size_code);
+
+// The running-worker count: the synchronous run waits until it is 0.
+void worker_started();
+void worker_ended();
+void wait_for_no_workers();
+
 }  // namespace kestle::aio

@@ -93,6 +93,27 @@ KESTLE_EXPORT int32_t for_write_seq_nml(io_block *blk, int32_t unit, uint64_t fl
 KESTLE_EXPORT int32_t for_write_int_nml(io_block *blk, uint64_t flags, const int8_t *group, const uint64_t *args,
                                         ...);
 
+// ---- namelist READ -----------------------------------------------------------
+//
+// READ (u, NML=G) is one call with the same group descriptor as WRITE;
+// READ (string, NML=G) puts the internal file (a character scalar, a
+// character array whose elements are the records, or a DECODE buffer of
+// type code 5) before the group name:
+//
+//   for_read_seq_nml(&blk, 5, flags, group, group_args);
+//   for_read_int_nml(&blk, flags, file_and_group, args);
+//
+// Both take the specifier pair as the other READ entries do.  control_flags
+// bit 5 compares names exactly (else ASCII letters in either case match),
+// bit 18 clear reads by the f77rtl rules (column 1 of every record after
+// the first is not read, and a group marker counts only in column 2).  The
+// result is 0, or the IOSTAT value of a handled condition (-1 for END=); an
+// unhandled message names the record and column where the input stood.
+KESTLE_EXPORT int32_t for_read_seq_nml(io_block *blk, int32_t unit, uint64_t flags, const int8_t *group,
+                                       const uint64_t *args, ...);
+KESTLE_EXPORT int32_t for_read_int_nml(io_block *blk, uint64_t flags, const int8_t *group, const uint64_t *args,
+                                       ...);
+
 // List-directed READ, on an external unit and on an internal file (the
 // first item of the list), called as the WRITE entries are:
 //

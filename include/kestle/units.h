@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "kestle/export.h"
+#include "kestle/types/aio_ctl.h"
 #include "kestle/types/close_args.h"
 #include "kestle/types/file_entry.h"
 #include "kestle/types/items.h"
@@ -147,7 +148,9 @@ KESTLE_EXPORT int32_t for__compute_filename(LUB *lub, name_request *request, cha
 // The file name prompt of a unit with the prompt option: a name taken from
 // the command line or asked for, copied into the name buffer; *name is moved
 // past leading blanks and *length gets the trimmed length (0: none found).
-// For now it finds nothing.
+// 0, 785, or the error of holding units 5 and 6, of their temporary
+// connections, or of writing the prompt or reading the answer (24 at the
+// end of input).
 KESTLE_EXPORT int32_t for__prompt_user(LUB *lub, char **name, int32_t *length);
 
 // The byte order and foreign floating format of an unformatted connection:
@@ -363,5 +366,40 @@ KESTLE_EXPORT int32_t for_rewind(io_block *blk, int32_t unit, uint64_t flags, ..
 // UNLOCK: the unit taken and given back; nothing else changes.  A unit
 // that cannot be taken returns its number under ERR=/IOSTAT=.
 KESTLE_EXPORT int32_t for_unlock(io_block *blk, int32_t unit, uint64_t flags);
+
+KESTLE_END_C
+
+// ---- asynchronous data transfer and WAIT -----------------------------------------
+//
+// An asynchronous READ or WRITE on a unit opened with ASYNCHRONOUS='YES' is
+// compiled into a routine of its own that compiled code hands to the launch:
+//
+//   int32_t id, ios;
+//   for_asynchronous(routine, 10, &id, &ios, stmt_id | stmt_iostat | (2 << 5) | (2 << 7));
+//   ...                                      // the statement runs on a worker thread
+//   for_waitid(blk, 10, flags, id);          // or for_wait(blk, 10, flags): every request
+//
+// The ID= value is the index of the statement's request slot.  IOSTAT=
+// receives the statement's result when it ends.
+
+KESTLE_BEGIN_C
+
+// 0, or after an error found at launch 1 with ERR= and 0 without.  The
+// IOMSG= pair {address, length} follows when the flags ask for it.
+KESTLE_EXPORT int32_t for_asynchronous(for_aio_statement routine, int32_t unit, void *id, void *iostat,
+                                       int32_t flags, ...);
+// The body of a worker thread.  0.
+KESTLE_EXPORT int32_t aio__routine(aio_worker_record *record);
+// WAIT without ID=: the specifier list follows when control_flags bits 31 and
+// 36 say so.  0, or the IOSTAT value of a handled condition (-1, -2).
+KESTLE_EXPORT int32_t for_wait(io_block *blk, int32_t unit, uint64_t flags, ...);
+// WAIT with ID=: the same for one request.
+KESTLE_EXPORT int32_t for_waitid(io_block *blk, int32_t unit, uint64_t flags, int64_t id, ...);
+
+// ---- the file name prompt --------------------------------------------------------
+
+// The next command-line argument a prompt may use (1: the first after the
+// program name); taken with an atomic fetch-and-add.
+KESTLE_EXPORT extern int32_t for__l_current_arg;
 
 KESTLE_END_C

@@ -58,6 +58,7 @@ bool open_typed_terminal(const std::string &typed, int &master, int &slave) {
     if (tcgetattr(slave, &t) == 0) {
         t.c_lflag |= ICANON;
         t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+        t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
         tcsetattr(slave, TCSANOW, &t);
     }
     for (size_t done = 0; done < typed.size();) {
@@ -98,12 +99,13 @@ ChildResult run_child(const std::function<void()> &body, const ChildOptions &opt
         if (pty_slave >= 0) {
             close(pty_master);
             dup2(pty_slave, 0);
+            if (options.stdout_terminal) dup2(pty_slave, 1);
             close(pty_slave);
             close(in_fd);
         } else {
             dup2(in_fd, 0);
         }
-        dup2(out_fd, 1);
+        if (pty_slave < 0 || !options.stdout_terminal) dup2(out_fd, 1);
         dup2(err_fd, 2);
         clear_runtime_environment();
         for (const auto &[name, value] : options.env) {
@@ -124,9 +126,23 @@ ChildResult run_child(const std::function<void()> &body, const ChildOptions &opt
     close(err_fd);
     if (pty_slave >= 0) close(pty_slave);
 
+    // What the child writes on the terminal is taken while it runs, so that
+    // the terminal's buffer never fills.
+    std::string typed_out;
+    const bool drain = pty_master >= 0 && options.stdout_terminal;
+    if (drain) fcntl(pty_master, F_SETFL, fcntl(pty_master, F_GETFL) | O_NONBLOCK);
+    auto drain_terminal = [&] {
+        char chunk[4096];
+        for (;;) {
+            const ssize_t n = read(pty_master, chunk, sizeof chunk);
+            if (n <= 0) return;
+            typed_out.append(chunk, static_cast<size_t>(n));
+        }
+    };
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.timeout_ms);
     for (;;) {
+        if (drain) drain_terminal();
         const pid_t w = waitpid(pid, &status, WNOHANG);
         if (w == pid) break;
         if (w < 0 && errno != EINTR) break;
@@ -142,8 +158,9 @@ ChildResult run_child(const std::function<void()> &body, const ChildOptions &opt
         if (WIFEXITED(status)) { r.exited = true; r.status = WEXITSTATUS(status); }
         if (WIFSIGNALED(status)) { r.signaled = true; r.signal = WTERMSIG(status); }
     }
+    if (drain) drain_terminal();
     if (pty_master >= 0) close(pty_master);
-    r.out = read_file(out_path);
+    r.out = drain ? typed_out : read_file(out_path);
     r.err = read_file(err_path);
     unlink(out_path.c_str());
     unlink(err_path.c_str());

@@ -33,6 +33,10 @@ struct ChildOptions {
     // and stdin_text is what was typed on it (a line at each LF; "\x04" is
     // the end-of-file key).  Otherwise standard input is a file holding it.
     bool stdin_terminal = false;
+    // With stdin_terminal: standard output is that terminal too (output
+    // post-processing off, so bytes arrive unchanged), and out is what the
+    // child wrote on it.
+    bool stdout_terminal = false;
     // A user id (also taken as the group id) the child switches to after
     // the working directory and before the body, for the cases that need an
     // unprivileged process; -1 keeps the parent's.  A failed switch ends the

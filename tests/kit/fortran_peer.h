@@ -45,9 +45,10 @@ inline std::string compile_fortran(const TempDir &dir, const std::string &name, 
     return pclose(p) == 0 ? exe : "";
 }
 
-// Runs a compiled program in dir and returns its standard output.
-inline std::string run_fortran(const TempDir &dir, const std::string &exe) {
-    const std::string cmd = "cd '" + dir.file("") + "' && '" + exe + "' 2>&1";
+// Runs a compiled program in dir, with its arguments (shell words, quoted
+// by the caller), and returns its standard output.
+inline std::string run_fortran(const TempDir &dir, const std::string &exe, const std::string &arguments = "") {
+    const std::string cmd = "cd '" + dir.file("") + "' && '" + exe + "' " + arguments + " 2>&1";
     FILE *p = popen(cmd.c_str(), "r");
     if (p == nullptr) return "";
     std::string out;

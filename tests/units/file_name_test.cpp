@@ -152,14 +152,33 @@ TEST(FileName, BlankNamesAreErrors) {
         {"zero-length FILE=", {.file = ""}, {}},
         // A length word whose low 32 bits are negative counts as no text.
         {"negative FILE= length", {.file = "abc", .file_len = int64_t{0x1FFFFFFFF}}, {}},
-        {"blank FILE= under the prompt option", {.file = "   ", .prompt = true}, {}},
-        {"no FILE= under the prompt option", {.prompt = true}, {}},
         {"empty FORT6", {.unit = 6}, {{"FORT6", ""}}},
         {"blank FOR_TYPE", {.unit = -2}, {{"FOR_TYPE", "  "}}},
     };
     for (const Case &c : cases) {
         const Resolved r = resolve(c.rq, in_dir(dir.path(), c.env));
         EXPECT_EQ(r.result, 43) << c.what;
+    }
+}
+
+// Under the prompt option a blank name is asked for: the question goes to
+// standard output, and the end of standard input is the end-of-file
+// condition of the resolution.
+TEST(FileName, BlankNamesUnderThePromptOptionAreAskedFor) {
+    kit::TempDir dir;
+    for (const std::optional<std::string> &file : {std::optional<std::string>("   "), std::optional<std::string>()}) {
+        const auto r = kit::run_child([&] {
+            LUB *u = nullptr;
+            if (for__acquire_lun(10, &u, nullptr, sk_open) != 0) _exit(3);
+            u->lub_prompt = 1;
+            name_request req{0, file ? file->data() : nullptr, file ? static_cast<int64_t>(file->size()) : 0,
+                             nullptr, 0};
+            char name[buffer_size];
+            int32_t open_needed = 7, positioning = 7;
+            fprintf(stderr, "%d", for__compute_filename(u, &req, name, &open_needed, &positioning));
+        }, in_dir(dir.path()));
+        EXPECT_EQ(r.err, "24") << (file ? "blank FILE=" : "no FILE=");
+        EXPECT_EQ(r.out, "File name missing or blank - please enter file name\r\nUNIT 10? ");
     }
 }
 

@@ -63,6 +63,10 @@ struct aio_ctl {
     int32_t deferred_iostat;        //   statement that a worker thread runs
     int32_t last_kind;              // stmt_kind of the latest statement to ask for the unit
     uint8_t flags;                  // kestle::aio::held, held_by_worker
+    // Asynchronous transfer: the kind of the statement that holds the unit,
+    // so that a launch can tell a CLOSE in progress from a CLOSE that
+    // failed long ago (last_kind keeps 11 after it).
+    int32_t holder_kind;
 };
 
 static_assert(offsetof(aio_ctl, requests) == 0);
@@ -74,6 +78,9 @@ namespace kestle::aio {
 // aio_ctl flags.
 inline constexpr uint8_t held = 1;              // a statement holds the unit
 inline constexpr uint8_t held_by_worker = 2;    // the holder is a worker thread
+// The worker's statement has released the unit; the worker keeps the unit
+// lock until its request is complete.
+inline constexpr uint8_t released_by_worker = 4;
 
 // aio_request flags.
 inline constexpr uint8_t request_busy = 1;      // the result has not been given up
@@ -84,5 +91,40 @@ inline constexpr uint8_t request_waited = 4;    // a WAIT with ID= sleeps on it
 inline constexpr int32_t wake_waiting = 0;
 inline constexpr int32_t wake_handed = 1;       // woken holding the unit lock
 inline constexpr int32_t wake_gone = 2;         // the unit was closed meanwhile
+
+}  // namespace kestle::aio
+
+// ---- asynchronous data-transfer statements ------------------------------------
+
+// The routine compiled for one asynchronous statement: it runs the whole
+// statement through the ordinary entries and returns its result.  It is
+// called with the address of the unit number, which the statement flags
+// follow.
+typedef int32_t (*for_aio_statement)(int32_t *unit_and_flags);
+
+// What a launch hands its worker; the worker copies it at its start.
+struct aio_worker_record {
+    struct LUB *lub;
+    for_aio_statement routine;
+    void *iostat;                   // the IOSTAT= variable, or null
+    int64_t slot;                   // the request slot: the ID= value
+    int32_t unit;
+    int32_t flags;                  // kestle::aio::stmt_* bits
+};
+
+static_assert(offsetof(aio_worker_record, unit) == 32);
+static_assert(offsetof(aio_worker_record, flags) == 36);
+
+namespace kestle::aio {
+
+// The flags of an asynchronous statement (for_asynchronous's fifth argument).
+inline constexpr int32_t stmt_err = 1;
+inline constexpr int32_t stmt_end = 2;
+inline constexpr int32_t stmt_eor = 4;
+inline constexpr int32_t stmt_iostat = 8;
+inline constexpr int32_t stmt_id = 16;
+inline constexpr int stmt_iostat_size_shift = 5;   // 2 bits: 1, 2, 4 or 8 bytes
+inline constexpr int stmt_id_size_shift = 7;
+inline constexpr int32_t stmt_iomsg = 512;         // the IOMSG= pair follows
 
 }  // namespace kestle::aio

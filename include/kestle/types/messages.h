@@ -121,6 +121,12 @@ inline constexpr int dialect_pad           = 753;  // "illegal PAD value"
 inline constexpr int dialect_carriage      = 754;  // "illegal CARRIAGECONTROL value"
 inline constexpr int recl_not_positive     = 769;  // "RECL value must be a positive number" (warning)
 
+// ---- asynchronous transfer, WAIT and the file name prompt ----
+inline constexpr int async_not_allowed     = 101;  // "Asynchronous data transfer statement is not allowed to this unit, ..."
+inline constexpr int id_out_of_range       = 102;  // "ID value is out of range, unit %d, file %s"
+inline constexpr int prompt_missing_name   = 523;  // "File name missing or blank - please enter file name"
+inline constexpr int prompt_unit           = 524;  // "UNIT %d? "
+
 // ---- the statement protocol: specifiers, items, the statement frame ----
 inline constexpr int record_number_range   = 25;   // "record number outside range, unit %d, file %s"
 inline constexpr int open_keyword_value    = 45;   // "keyword value error in OPEN statement, ..."
@@ -156,6 +162,12 @@ inline constexpr int inconsistent_rectype  = 44;   // "inconsistent record type,
 inline constexpr int too_much_data         = 67;   // the IOSTAT value of a WRITE to an internal file without records
 inline constexpr int exceeds_recl          = 97;   // "write exceeds the record length of the file, unit %d, file %s"
 inline constexpr int write_to_self         = 768;  // "Internal file write-to-self; undefined results" (warning)
+
+// ---- namelist READ ----
+inline constexpr int nml_syntax            = 17;   // "syntax error in NAMELIST input, unit %d, file %s"
+inline constexpr int nml_too_many          = 18;   // "too many values for NAMELIST variable, unit %d, file %s"
+inline constexpr int nml_bad_reference     = 19;   // "invalid reference to variable in NAMELIST input, unit %d, file %s"
+inline constexpr int nml_position          = 514;  // ", line %s, position %d" (added to a namelist READ's message)
 
 // ---- formatted output ----
 inline constexpr int no_data_edit          = 105;  // "there is no data-edit-descriptor to match a data-item in the I/O list, ..."
