@@ -39,4 +39,15 @@ inline bool cheap_format(std::string_view text) {
     return end_number();
 }
 
+// The largest number in a format: a field padded under PAD='YES' takes a
+// copy of its whole width, which the program chose and the file did not.
+inline int64_t widest_number(std::string_view text) {
+    int64_t widest = 0, number = 0;
+    for (const char c : text) {
+        number = c >= '0' && c <= '9' && number < (int64_t{1} << 40) ? number * 10 + (c - '0') : 0;
+        if (number > widest) widest = number;
+    }
+    return widest;
+}
+
 }  // namespace fuzz

@@ -44,8 +44,11 @@ struct Derived {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::Input in(data, size);
     const uint8_t mode = in.byte();
-    const size_t element = in.byte() % 41;   // 0: a scalar file
+    size_t element = in.byte() % 41;   // 0: a scalar file
     const std::string_view text = in.rest();
+    // The group builder takes 0 records for a scalar: a text shorter than
+    // one element is a scalar file.
+    if (element > text.size()) element = 0;
     const size_t length = element == 0 ? text.size() : element;
     const size_t records = element == 0 ? 0 : text.size() / element;
     fuzz::Block file(text.substr(0, element == 0 ? text.size() : records * element));

@@ -72,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::Block format(format_text);
     const char_format pair{format.size(), format.data()};
     const std::string_view bytes = in.rest();
+    const int64_t widest = list_directed ? 0 : fuzz::widest_number(format_text);
     if (!fuzz::write_file(bytes)) return 0;
     if (open_unit(f, mode, recl) != 0) return 0;
 
@@ -89,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         list.build(items);
         items.end();
         kit::IoBlock blk;
-        fuzz::AllocWatch watch(bytes.size() + buffer_allowance);
+        fuzz::AllocWatch watch(bytes.size() + buffer_allowance + static_cast<size_t>(widest));
         if (list_directed) for_read_seq_lis(blk, unit, flags, items.items(), items.args());
         else for_read_seq_fmt(blk, unit, flags | fuzz::cf::char_format, items.items(), items.args(), &pair);
     }
