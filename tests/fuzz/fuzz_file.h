@@ -61,3 +61,10 @@ inline void close_file(int32_t unit) {
 }
 
 }  // namespace fuzz
+
+// A target on the file is one program of one source that includes this
+// header: its initializer makes the file's directory.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    fuzz::make_file();
+    return 0;
+}

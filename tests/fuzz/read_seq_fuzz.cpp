@@ -52,11 +52,6 @@ int32_t open_unit(const Framing &f, uint8_t mode, int32_t recl) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    fuzz::make_file();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::Input in(data, size);
     const uint8_t framing = in.byte();

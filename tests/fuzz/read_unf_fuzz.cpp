@@ -57,11 +57,6 @@ int32_t open_unit(const Framing &f, int32_t recl) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    fuzz::make_file();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::Input in(data, size);
     const Framing &f = framings[in.byte() % framing_count];
