@@ -116,7 +116,7 @@ struct pad_copy {
             if (for__get_vm(w + 1, 0, &block) != 0) return nullptr;
             p = heap = static_cast<char *>(block);
         }
-        memcpy(p, from, static_cast<size_t>(n));
+        if (n > 0) memcpy(p, from, static_cast<size_t>(n));   // an empty record has no bytes at all
         memset(p + n, ' ', static_cast<size_t>(w - n));
         p[w] = '\0';
         return p;

@@ -51,7 +51,9 @@ int32_t take_file(LUB &u, const dsc_itm_info &file, const dsc_dims &dims, bool *
     u.lub_recl = u.lub_rec_stride = recl;
     u.lub_maxrec = records;
     u.lub_a_buf = u.lub_a_rec_start = u.lub_a_cur = u.lub_a_line_start = u.lub_a_rec_end = total > 0 ? at : nullptr;
-    u.lub_a_buf_limit = u.lub_a_cur + recl;
+    // A file of no bytes has no window at all (an array of records longer
+    // than the whole variable).
+    u.lub_a_buf_limit = total > 0 ? u.lub_a_cur + recl : nullptr;
     u.lub_pad_count = 0;
     return 0;
 }

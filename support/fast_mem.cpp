@@ -12,7 +12,7 @@ void *_zorva_fast_memset(void *dst, int byte, size_t n) { return n == 0 ? dst : 
 int _zorva_fast_memcmp(const void *a, const void *b, size_t n) { return n == 0 ? 0 : memcmp(a, b, n); }
 
 extern "C" {
-void *kestle_fast_memcpy(void *dst, const void *src, size_t n) __attribute__((nothrow, alias("_zorva_fast_memcpy")));
-void *kestle_fast_memset(void *dst, int byte, size_t n) __attribute__((nothrow, alias("_zorva_fast_memset")));
-int kestle_fast_memcmp(const void *a, const void *b, size_t n) __attribute__((nothrow, alias("_zorva_fast_memcmp")));
+void *kestle_fast_memcpy(void *dst, const void *src, size_t n) KESTLE_HIDDEN_ALIAS("_zorva_fast_memcpy");
+void *kestle_fast_memset(void *dst, int byte, size_t n) KESTLE_HIDDEN_ALIAS("_zorva_fast_memset");
+int kestle_fast_memcmp(const void *a, const void *b, size_t n) KESTLE_HIDDEN_ALIAS("_zorva_fast_memcmp");
 }

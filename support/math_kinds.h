@@ -97,8 +97,13 @@ struct quad_kind {
     static T fmod(T a, T b) { return fmodq(a, b); }
     static T scalbn(T x, int n) { return scalbnq(x, n); }
     static int ilogb(T x) { return ilogbq(x); }
+#if defined(__clang__)
+    static T abs(T x) { return fabsq(x); }
+    static T copysign(T x, T s) { return copysignq(x, s); }
+#else
     static T abs(T x) { return __builtin_fabsq(x); }
     static T copysign(T x, T s) { return __builtin_copysignq(x, s); }
+#endif
     static bool signbit(T x) { return (quad::bits_of(x).high & quad::sign_bit) != 0; }
     static bool finite(T x) { return (quad::bits_of(x).high & quad::exponent_mask) != quad::exponent_mask; }
     static constexpr T max = FLT128_MAX;

@@ -15,6 +15,6 @@ void *_mm_malloc(size_t size, size_t alignment) {
 void _mm_free(void *block) { free(block); }
 
 extern "C" {
-void *kestle_mm_malloc(size_t size, size_t alignment) __attribute__((nothrow, alias("_mm_malloc")));
-void kestle_mm_free(void *block) __attribute__((nothrow, alias("_mm_free")));
+void *kestle_mm_malloc(size_t size, size_t alignment) KESTLE_HIDDEN_ALIAS("_mm_malloc");
+void kestle_mm_free(void *block) KESTLE_HIDDEN_ALIAS("_mm_free");
 }

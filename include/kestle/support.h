@@ -26,9 +26,11 @@ KESTLE_END_C
 // change what ALLOCATE does.
 
 // The compiler's intrinsics headers bring a static inline _mm_malloc and
-// _mm_free behind this guard: a file that includes both gets ours.
-#ifndef _MM_MALLOC_H_INCLUDED
+// _mm_free behind this guard (one name per compiler): a file that includes
+// both gets ours.
+#if !defined(_MM_MALLOC_H_INCLUDED) && !defined(__MM_MALLOC_H)
 #define _MM_MALLOC_H_INCLUDED
+#define __MM_MALLOC_H
 KESTLE_BEGIN_C
 // A block of at least size bytes aligned to alignment (a power of two; less
 // than a pointer's size is taken as a pointer's size), or null.
@@ -44,6 +46,14 @@ KESTLE_EXPORT void *_zorva_fast_memset(void *dst, int byte, size_t n);
 KESTLE_EXPORT int _zorva_fast_memcmp(const void *a, const void *b, size_t n);
 
 #ifdef KESTLE_BUILDING_LIBRARY
+// The hidden second names are aliases of the exported ones.  One compiler
+// wants the alias to repeat the target's nothrow, the other takes nothrow
+// for an exception specification the first declaration lacks.
+#if defined(__clang__)
+#define KESTLE_HIDDEN_ALIAS(target) __attribute__((alias(target)))
+#else
+#define KESTLE_HIDDEN_ALIAS(target) __attribute__((nothrow, alias(target)))
+#endif
 __attribute__((visibility("hidden"))) void *kestle_mm_malloc(size_t size, size_t alignment);
 __attribute__((visibility("hidden"))) void kestle_mm_free(void *block);
 __attribute__((visibility("hidden"))) void *kestle_fast_memcpy(void *dst, const void *src, size_t n);

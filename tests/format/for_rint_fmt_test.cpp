@@ -125,6 +125,19 @@ TEST(InternalRead, AFieldWiderThanTheRecord) {
     }
 }
 
+// A character scalar of length zero is one record with no bytes: PAD
+// makes the field all blanks.
+TEST(InternalRead, AnEmptyRecordIsPaddedToTheWholeField) {
+    char file[1] = {'9'};
+    int32_t v = -1;
+    char s[3] = {'#', '#', '#'};
+    kit::Items items;
+    items.chars(file, 0).ref(tc_int4, &v).chars(s, 3).end();
+    EXPECT_EQ(iread(items, "(I4,A3)"), 0);
+    EXPECT_EQ(v, 0);
+    EXPECT_EQ(std::string(s, 3), "   ");
+}
+
 TEST(InternalRead, StartingBlankMode) {
     char file[3] = {'1', ' ', '2'};
     const struct {
