@@ -185,8 +185,10 @@ int32_t act(nml_read &r, bool *again) {
             r.state = st_find_group;
         return 0;
     case st_object: return lookup_object(r, again);
-    case st_substring: return check_substring(r);
-    case st_subscripts: return check_subscripts(r);
+    // A record end keeps the state it found: the reference was checked
+    // when it was read, and the record end's token holds no bounds.
+    case st_substring: return r.tok.cls == tk_eor ? 0 : check_substring(r);
+    case st_subscripts: return r.tok.cls == tk_eor ? 0 : check_subscripts(r);
     case st_value: return assign_value(r);
     case st_error:
     case st_selector: return msg::nml_syntax;

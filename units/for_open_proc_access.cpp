@@ -174,13 +174,15 @@ int32_t set_dispose(LUB &u, const open_arg_block &b) {
     case dispose_print:
     case dispose_submit:
         if (scratch) return msg::open_close_mismatch;
-        (d == dispose_print ? u.lub_dispose_print : u.lub_dispose_submit) = 1;
+        if (d == dispose_print) u.lub_dispose_print = 1;
+        else u.lub_dispose_submit = 1;
         return 0;
     case dispose_print_delete:
     case dispose_submit_delete:
         if (scratch || readonly) return msg::open_close_mismatch;
         u.lub_dispose_delete = 1;
-        (d == dispose_print_delete ? u.lub_dispose_print : u.lub_dispose_submit) = 1;
+        if (d == dispose_print_delete) u.lub_dispose_print = 1;
+        else u.lub_dispose_submit = 1;
         return 0;
     default:
         return msg::invalid_argument;
