@@ -47,8 +47,8 @@ KESTLE_EXPORT int _zorva_fast_memcmp(const void *a, const void *b, size_t n);
 
 #ifdef KESTLE_BUILDING_LIBRARY
 // The hidden second names are aliases of the exported ones.  One compiler
-// wants the alias to repeat the target's nothrow, the other takes nothrow
-// for an exception specification the first declaration lacks.
+// wants the alias to repeat the target's nothrow, the other reads nothrow
+// as a noexcept that the first declaration lacks, and refuses it.
 #if defined(__clang__)
 #define KESTLE_HIDDEN_ALIAS(target) __attribute__((alias(target)))
 #else
