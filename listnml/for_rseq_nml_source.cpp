@@ -19,7 +19,9 @@
 namespace kestle::nml {
 namespace {
 
-// The internal file's next record, or the end of the input.
+// The internal file's next record, or the end of the input.  The count of
+// records left goes down with it: the list-directed child of a component
+// with user-defined I/O reads on from here by that count.
 bool next_internal_record(nml_read &r) {
     LUB &u = *r.u;
     char *const end = u.lub_a_buf_limit;
@@ -28,6 +30,7 @@ bool next_internal_record(nml_read &r) {
     u.lub_a_rec_start = u.lub_a_cur = end;
     u.lub_a_buf_limit = end + recl;
     ++u.lub_recnum;
+    if (u.lub_maxrec > 0) --u.lub_maxrec;
     return true;
 }
 
