@@ -153,6 +153,7 @@ void skip_nml_buffer(nml_read &r) {
         u.lub_a_buf_limit = u.lub_a_rec_start + u.lub_recl;
         u.lub_a_cur = u.lub_a_buf_limit;
         u.lub_recnum = (last > 0 ? last : 0) + 2;
+        u.lub_maxrec = last >= 0 ? 1 : 0;
         r.eor_delivered = true;
         return;
     }
@@ -161,6 +162,7 @@ void skip_nml_buffer(nml_read &r) {
     u.lub_a_buf_limit = u.lub_a_rec_start + u.lub_recl;
     u.lub_a_cur = const_cast<char *>(at);
     u.lub_recnum = record + 2;
+    u.lub_maxrec = u.lub_internal_size / u.lub_recl - record;
     r.eor_delivered = false;
 }
 
