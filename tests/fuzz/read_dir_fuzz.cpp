@@ -44,11 +44,7 @@ int32_t open_unit(const Framing &f, uint8_t mode, int32_t recl) {
     kit::Keys keys;
     keys.chars(kw_form, f.form).chars(kw_access, "DIRECT").value(kw_recl, tc_int4, recl);
     if (f.convert != nullptr) keys.chars(kw_convert, f.convert);
-    if (f.formatted) {
-        if (mode & 4) keys.chars(kw_pad, mode & 8 ? "NO" : "YES");
-        if (mode & 16) keys.chars(kw_blank, "ZERO");
-        if (mode & 32) keys.chars(kw_decimal, "COMMA");
-    }
+    if (f.formatted) fuzz::text_keys(keys, mode);
     return fuzz::open_file(unit, keys, mode & 64 ? fuzz::cf::standard_semantics : 0);
 }
 
