@@ -55,14 +55,17 @@ int32_t syntax(ldir_isb &s) {
     return msg::list_syntax;
 }
 
-// The record after an internal file's current one, when there is one.
+// The record after an internal file's current one, when there is one.  The
+// file's end bounds it as well as the count of records left: a child
+// statement of user-defined I/O goes on from where its parent, which
+// moves through the records by itself, left the position.
 int32_t next_element(LUB &u) {
-    if (u.lub_maxrec <= 1) {
+    char *const start = u.lub_a_buf_limit;
+    const char *const file_end = u.lub_a_internal_start + u.lub_internal_size;
+    if (u.lub_maxrec <= 1 || start + u.lub_recl > file_end) {
         u.lub_maxrec = 0;
         return msg::eof_during_read;
     }
-    char *const start = u.lub_a_buf_limit;
-    const char *const file_end = u.lub_a_internal_start + u.lub_internal_size;
     // A record whose second byte is a NUL (not the file's last byte) ends the file.
     if (u.lub_recl >= 2 && start + 1 < file_end - 1 && start[1] == '\0') return msg::eof_during_read;
     --u.lub_maxrec;

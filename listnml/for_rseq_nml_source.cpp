@@ -19,7 +19,9 @@
 namespace kestle::nml {
 namespace {
 
-// The internal file's next record, or the end of the input.
+// The internal file's next record, or the end of the input.  The count of
+// records left goes down with it: the list-directed child of a component
+// with user-defined I/O reads on from here by that count.
 bool next_internal_record(nml_read &r) {
     LUB &u = *r.u;
     char *const end = u.lub_a_buf_limit;
@@ -28,6 +30,7 @@ bool next_internal_record(nml_read &r) {
     u.lub_a_rec_start = u.lub_a_cur = end;
     u.lub_a_buf_limit = end + recl;
     ++u.lub_recnum;
+    if (u.lub_maxrec > 0) --u.lub_maxrec;
     return true;
 }
 
@@ -150,6 +153,7 @@ void skip_nml_buffer(nml_read &r) {
         u.lub_a_buf_limit = u.lub_a_rec_start + u.lub_recl;
         u.lub_a_cur = u.lub_a_buf_limit;
         u.lub_recnum = (last > 0 ? last : 0) + 2;
+        u.lub_maxrec = last >= 0 ? 1 : 0;
         r.eor_delivered = true;
         return;
     }
@@ -158,6 +162,7 @@ void skip_nml_buffer(nml_read &r) {
     u.lub_a_buf_limit = u.lub_a_rec_start + u.lub_recl;
     u.lub_a_cur = const_cast<char *>(at);
     u.lub_recnum = record + 2;
+    u.lub_maxrec = u.lub_internal_size / u.lub_recl - record;
     r.eor_delivered = false;
 }
 

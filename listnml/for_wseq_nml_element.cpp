@@ -48,7 +48,7 @@ int32_t put_path(nml_out &o, const char *prefix, int64_t plen, name_text name) {
     LUB &u = *o.u;
     if (o.end - u.lub_a_cur > plen + name.len) {
         if (plen > 0) put(o, prefix, plen);
-        put_name(o, name);
+        if (name.len > 0) put_name(o, name);
         return 0;
     }
     for (int64_t at = 0; at < plen;) {

@@ -53,6 +53,14 @@ inline int32_t open_file(int32_t unit, kit::Keys &keys, uint64_t flags = 0) {
     return for_open(blk, unit, flags | kestle::cf::err_handled, keys.desc(), keys.args());
 }
 
+// PAD=, BLANK= and DECIMAL= of a formatted connection from bits 2 to 5 of
+// a target's mode byte.
+inline void text_keys(kit::Keys &keys, uint8_t mode) {
+    if (mode & 4) keys.chars(kw_pad, mode & 8 ? "NO" : "YES");
+    if (mode & 16) keys.chars(kw_blank, "ZERO");
+    if (mode & 32) keys.chars(kw_decimal, "COMMA");
+}
+
 inline void close_file(int32_t unit) {
     kit::Keys keys;
     keys.end();

@@ -11,6 +11,9 @@
 
 namespace fuzz {
 
+// The characters the format compiler passes over, inside a number too.
+inline bool format_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 inline bool cheap_format(std::string_view text) {
     constexpr int64_t most_work = 100000;
     int64_t work = 1, number = 0;
@@ -24,7 +27,7 @@ inline bool cheap_format(std::string_view text) {
         return work <= most_work;
     };
     for (const char c : text) {
-        if ((c == ' ' || c == '\t') && run > 0) continue;
+        if (format_blank(c) && run > 0) continue;
         if (c >= '0' && c <= '9') {
             if (run++ == 0) {
                 const bool letter = (before >= 'A' && before <= 'Z') || (before >= 'a' && before <= 'z');
@@ -45,7 +48,7 @@ inline bool cheap_format(std::string_view text) {
 inline int64_t widest_number(std::string_view text) {
     int64_t widest = 0, number = 0;
     for (const char c : text) {
-        if ((c == ' ' || c == '\t') && number > 0) continue;
+        if (format_blank(c) && number > 0) continue;
         number = c >= '0' && c <= '9' && number < (int64_t{1} << 40) ? number * 10 + (c - '0') : 0;
         if (number > widest) widest = number;
     }

@@ -1,7 +1,8 @@
 // Namelist READ from an internal file: arbitrary records against a fixed
-// group of integers, reals, complex, logicals, character, arrays and a
-// derived type, every object in an exact heap block; DECIMAL='COMMA' on
-// half the inputs, names in either case or exact, and the f77rtl column
+// group of integers, reals, complex, logicals, character, arrays, a
+// derived type with a nested component and one with user-defined I/O, and
+// an array of derived type, every object in an exact heap block;
+// DECIMAL='COMMA' on half the inputs, names in either case or exact, and the f77rtl column
 // rules when standard semantics are off.
 //
 // Input: mode byte, element byte, then the file's text.
@@ -14,6 +15,7 @@
 #include "tests/kit/group.h"
 #include "tests/kit/io.h"
 #include "tests/kit/transfer_keys.h"
+#include "tests/kit/udio.h"
 
 namespace {
 
@@ -32,12 +34,37 @@ constexpr Object objects[] = {
     {"LA", tc_log1, 1, 2},        {"C", tc_char, 8, 0},     {"CA", tc_char, 3, 2},      {"E", tc_char, 0, 0},
 };
 
-// The derived-type object T: its components as the group passes them.
+// The derived-type objects: T with a nested component N (of its own
+// type, holding an array and a component with user-defined I/O) and the
+// array TA(3) of that inner type.
+struct Inner {
+    int32_t v[2];
+    int32_t u;
+    float r;
+};
 struct Derived {
     int32_t a;
     double b;
     char s[4];
+    Inner n;
 };
+struct Objects {
+    Derived t;
+    Inner ta[3];
+};
+
+// The child of the component with user-defined I/O: a list-directed READ
+// of one integer from the parent's unit, its status the child's IOSTAT.
+void read_child(const kit::udio::Child &c) {
+    kit::Items it;
+    it.ref(tc_int4, c.call.value).end();
+    kit::IoBlock blk;
+    *c.iostat = for_read_seq_lis(blk, c.unit(), fuzz::iostat, it.items(), it.args());
+}
+
+kit::Group &inner(kit::Group &g, Inner *p) {
+    return g.array("V", tc_int4, p->v, {{1, 2, 4}}).udio("U", kit::udio::formatted(), &p->u).ref("R", tc_real4, &p->r);
+}
 
 }  // namespace
 
@@ -72,11 +99,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const bool standard = (mode & 2) != 0;
     if (standard && (mode & 8) != 0) {
         // Component lists come with standard semantics only.
-        fuzz::Block &b = storage.emplace_back(sizeof(Derived));
+        fuzz::Block &b = storage.emplace_back(sizeof(Objects));
         memset(b.data(), 0, b.size());
-        auto *t = reinterpret_cast<Derived *>(b.data());
+        auto *o = reinterpret_cast<Objects *>(b.data());
+        Derived *t = &o->t;
+        kit::udio::on_call(read_child);
         g.derived("T", t, sizeof(Derived)).ref("A", tc_int4, &t->a).ref("B", tc_real8, &t->b).chars("S", t->s, 4);
-        g.end_type();
+        g.derived("N", &t->n, sizeof(Inner));
+        inner(g, &t->n).end_type().end_type();
+        g.derived_array("TA", o->ta, sizeof(Inner), {{1, 3, sizeof(Inner)}});
+        inner(g, &o->ta[0]).end_type();
     }
     g.end();
 

@@ -44,9 +44,7 @@ int32_t open_unit(const Framing &f, uint8_t mode, int32_t recl) {
     if (f.recordtype != nullptr) keys.chars(kw_recordtype, f.recordtype);
     if (f.recl) keys.value(kw_recl, tc_int4, recl);
     if (const char *cc = carriage[mode & 3]) keys.chars(kw_carriage, cc);
-    if (mode & 4) keys.chars(kw_pad, mode & 8 ? "NO" : "YES");
-    if (mode & 16) keys.chars(kw_blank, "ZERO");
-    if (mode & 32) keys.chars(kw_decimal, "COMMA");
+    fuzz::text_keys(keys, mode);
     return fuzz::open_file(unit, keys, mode & 64 ? fuzz::cf::standard_semantics : 0);
 }
 

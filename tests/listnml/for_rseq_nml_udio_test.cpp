@@ -145,4 +145,24 @@ TEST(NamelistReadUdio, AnInternalFilesChild) {
     }
 }
 
+// The namelist READ has gone on to the internal file's last record (the
+// next one, or the one of the group after a group of another name) when
+// the child finds no value there: the child meets the end of the file and
+// reads nothing from the storage after it.
+TEST(NamelistReadUdio, AChildOnAnInternalFilesLastRecordStopsAtItsEnd) {
+    for (const char *records : {"&G T%I = 1      T%U =           ", "&H X = 1 /      &G T%U =        "}) {
+        char storage[3][16];
+        memcpy(storage, records, 32);
+        memcpy(storage[2], "  7 /           ", 16);
+        kit::udio::on_call(read_child);
+        T t{7, {8}, 9};
+        kit::Group g = kit::Group::internal(&storage[0][0], 16, 2, "G");
+        group(g, t);
+        kit::IoBlock blk;
+        EXPECT_NE(for_read_int_nml(blk, standard | iostat, g.items(), g.args()), 0) << records;
+        ASSERT_EQ(kit::udio::calls().size(), 1u) << records;
+        EXPECT_EQ(t.u.a, 8) << records;
+    }
+}
+
 }  // namespace

@@ -203,22 +203,27 @@ struct S {
     T u;
 };
 
+// Names upper-cased and names as written (the object's name then has no
+// last part of its own).
 TEST(UdioNamelist, AWritingChildsTextFollowsTheComponentsName) {
     kit::TempDir dir;
-    const std::string path = dir.file("w.txt");
-    ASSERT_NE(lis_test::open_unit(unit, path, {.options = lis_test::standard}), nullptr);
-    kit::udio::on_call([](const Child &c) { *c.iostat = child_text(c, "xy"); });
-    S s{1, {2, 3}};
-    kit::Group g("G");
-    g.derived("S", &s, sizeof s).ref("A", tc_int4, &s.a).udio("U", kit::udio::formatted(), &s.u).end_type().end();
-    kit::IoBlock blk;
-    ASSERT_EQ(for_write_seq_nml(blk, unit, iostat | lis_test::standard, g.items(), g.args()), 0);
-    ASSERT_EQ(kit::udio::calls().size(), 1u);
-    EXPECT_EQ(kit::udio::calls()[0].iotype, "NAMELIST");
-    EXPECT_EQ(kit::udio::calls()[0].value, &s.u);
-    EXPECT_EQ(kit::udio::calls()[0].v_base(), ~uint64_t{0});
-    // The object's name (the prefix less its final '%') and "= ", then the child's text.
-    EXPECT_EQ(kit::read_file(path), " &G\n S%A       =           1,\n S= xy\n /\n");
+    for (const uint64_t names : {uint64_t{0}, cf::bit(5)}) {
+        const int32_t u = names == 0 ? unit : unit + 1;
+        const std::string path = dir.file(names == 0 ? "w.txt" : "exact.txt");
+        ASSERT_NE(lis_test::open_unit(u, path, {.options = lis_test::standard}), nullptr);
+        kit::udio::on_call([](const Child &c) { *c.iostat = child_text(c, "xy"); });
+        S s{1, {2, 3}};
+        kit::Group g("G");
+        g.derived("S", &s, sizeof s).ref("A", tc_int4, &s.a).udio("U", kit::udio::formatted(), &s.u).end_type().end();
+        kit::IoBlock blk;
+        ASSERT_EQ(for_write_seq_nml(blk, u, iostat | lis_test::standard | names, g.items(), g.args()), 0);
+        ASSERT_EQ(kit::udio::calls().size(), 1u);
+        EXPECT_EQ(kit::udio::calls()[0].iotype, "NAMELIST");
+        EXPECT_EQ(kit::udio::calls()[0].value, &s.u);
+        EXPECT_EQ(kit::udio::calls()[0].v_base(), ~uint64_t{0});
+        // The object's name (the prefix less its final '%') and "= ", then the child's text.
+        EXPECT_EQ(kit::read_file(path), " &G\n S%A       =           1,\n S= xy\n /\n") << names;
+    }
 }
 
 }  // namespace
